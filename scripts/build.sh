@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds everything into build/; the runnable folder is build/bin.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR="${BUILD_DIR:-build}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+    ${CMAKE_EXTRA_ARGS:-}
+cmake --build "$BUILD_DIR" -j "$(nproc)"
