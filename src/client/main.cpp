@@ -6,7 +6,8 @@
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QTextStream(stdout) << "Finance" << FileVersionText(QCoreApplication::applicationFilePath(), true)
+    QTextStream(stdout) << "Finance"
+                        << FileVersionText(QCoreApplication::applicationFilePath(), true)
                         << Qt::endl;
     return 0;
 }

@@ -6,9 +6,13 @@
 
 namespace testsupport {
 
-QString binDir() { return QStringLiteral(FINANCE_BIN_DIR); }
+QString binDir() {
+    return QStringLiteral(FINANCE_BIN_DIR);
+}
 
-QString sourceDir() { return QStringLiteral(FINANCE_SOURCE_DIR); }
+QString sourceDir() {
+    return QStringLiteral(FINANCE_SOURCE_DIR);
+}
 
 bool writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

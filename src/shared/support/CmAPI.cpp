@@ -11,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
-
 #include <mutex>
 
 namespace {
@@ -154,7 +153,9 @@ void SetAppPath(const QString &path) {
     appPathStore() = withSeparator(QFileInfo(path).absoluteFilePath());
 }
 
-QString ConfigFileName() { return GetAppPath() + QStringLiteral("config.ini"); }
+QString ConfigFileName() {
+    return GetAppPath() + QStringLiteral("config.ini");
+}
 
 QString ReadConfigValue(const QString &section, const QString &key, const QString &def,
                         int maxLength) {
@@ -175,7 +176,9 @@ bool EraseConfigSection(const QString &section) {
 
 // ---------------------------------------------------------------- SQL literals
 
-QString ShortDateText() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+QString ShortDateText() {
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 QString SqlValueText(const QString &value, TFieldType type) {
     QString text = value;
@@ -247,11 +250,15 @@ QString FieldTypeName(TFieldType type) {
     return entry ? QString::fromLatin1(entry->name) : QString();
 }
 
-bool IsValidFieldType(int type) { return typeNameOf(static_cast<TFieldType>(type)) != nullptr; }
+bool IsValidFieldType(int type) {
+    return typeNameOf(static_cast<TFieldType>(type)) != nullptr;
+}
 
 // ---------------------------------------------------------------- names and lists
 
-QString NewGuidText() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+QString NewGuidText() {
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
 
 QString ColumnToPropertyName(const QString &column) {
     auto capitalised = [](const QString &part) {
@@ -283,7 +290,9 @@ bool TextInArray(const QString &text, const QStringList &array) {
     return array.contains(text, Qt::CaseInsensitive);
 }
 
-bool FlagsIncluded(int flags, int set) { return (flags & set) == flags; }
+bool FlagsIncluded(int flags, int set) {
+    return (flags & set) == flags;
+}
 
 void AddItemInfo(const QString &caption, const QString &value, TItemList &list) {
     list.append(TItemInfo{caption, value, QString()});
@@ -311,7 +320,8 @@ QString CryptText(const QString &text, const QString &key, int direction) {
     if (text.isEmpty())
         return {};
     if (direction == 0)
-        return CryptTextWithSeed(text, key, static_cast<int>(QRandomGenerator::global()->bounded(256)));
+        return CryptTextWithSeed(text, key,
+                                 static_cast<int>(QRandomGenerator::global()->bounded(256)));
     if (direction != 1)
         return {};
     const QString k = effectiveKey(key);
@@ -395,7 +405,9 @@ QString ServerFileVersionText(const QString &fileName, bool withBuild) {
     return QStringLiteral(" %1.%2").arg(v.Major).arg(v.Minor);
 }
 
-QString UpdaterFileName() { return GetAppPath() + QStringLiteral("ZRUpdater"); }
+QString UpdaterFileName() {
+    return GetAppPath() + QStringLiteral("ZRUpdater");
+}
 
 QString UpdaterCommandLine(quintptr handle, const QString &version) {
     return UpdaterFileName() + QStringLiteral(" /h %1 /v %2").arg(handle).arg(version);

@@ -38,7 +38,8 @@ enum TFieldType : int {
 constexpr TFieldType ftInvalid = static_cast<TFieldType>(-1);
 
 // Columns that the system fills itself.
-inline constexpr char SystemColumns[] = ",id,create_user_id,create_date,modify_user_id,modify_date,";
+inline constexpr char SystemColumns[] =
+    ",id,create_user_id,create_date,modify_user_id,modify_date,";
 
 // Key that the tax-password windows pass to CryptText; also the default key.
 inline constexpr char CryptDefaultKey[] = "mirtole";
