@@ -1,0 +1,109 @@
+#include "KDateTimePicker.h"
+
+#include "CmWindowAPI.h"
+#include "KValueMessages.h"
+
+#include <QKeyEvent>
+#include <QRegularExpression>
+
+namespace {
+
+// The date part and the time part of a text, split at the first space or "T"
+// after the date.
+QPair<QString, QString> SplitDateTimeText(const QString &text) {
+    const QString trimmed = text.trimmed();
+    const qsizetype gap = trimmed.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+    if (gap < 0)
+        return {trimmed, QString()};
+    return {trimmed.left(gap), trimmed.mid(gap + 1).trimmed()};
+}
+
+} // namespace
+
+QDate PickerDateOfText(const QString &text) {
+    const QString datePart = SplitDateTimeText(text).first;
+    for (const QString &format : {PickerDateFormat, QStringLiteral("yyyy-M-d"),
+                                  QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy.M.d")}) {
+        const QDate date = QDate::fromString(datePart, format);
+        if (date.isValid())
+            return date;
+    }
+    return {};
+}
+
+QTime PickerTimeOfText(const QString &text) {
+    const auto [first, second] = SplitDateTimeText(text);
+    const QString timePart = first.contains(QLatin1Char(':')) ? first : second;
+    for (const QString &format : {PickerTimeFormat, QStringLiteral("H:mm:ss"),
+                                  QStringLiteral("H:mm"), QStringLiteral("H:mm:ss.zzz")}) {
+        const QTime time = QTime::fromString(timePart, format);
+        if (time.isValid())
+            return time;
+    }
+    return {};
+}
+
+TKDateTimePicker::TKDateTimePicker(QWidget *parent)
+    : TMessageWindow<QDateTimeEdit>(parent), FLabelLink(this) {
+    setDateTime(QDateTime::currentDateTime());
+    setDisplayFormat(PickerDateFormat);
+    setCalendarPopup(true);
+    // Connected first, so the owner hears of the change before any other
+    // handler of the change.
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        SendToOwner(this, WM_COMMAND, static_cast<quintptr>(CMM_VALUECHANGED) << 16, 0);
+        emit Change();
+    });
+}
+
+void TKDateTimePicker::SetKind(TDateTimeKind kind) {
+    FKind = kind;
+    setDisplayFormat(kind == dtkTime ? PickerTimeFormat : PickerDateFormat);
+    setCalendarPopup(kind == dtkDate);
+}
+
+QString TKDateTimePicker::GetText() const {
+    return FKind == dtkTime ? time().toString(PickerTimeFormat) : date().toString(PickerDateFormat);
+}
+
+void TKDateTimePicker::SetText(const QString &text) {
+    if (FKind == dtkTime) {
+        const QTime time = PickerTimeOfText(text);
+        setTime(time.isValid() ? time : QTime::currentTime());
+    } else {
+        const QDate date = PickerDateOfText(text);
+        if (date.isValid())
+            setDate(date);
+    }
+}
+
+bool TKDateTimePicker::WndProc(TMessage &message) {
+    switch (message.Msg) {
+    case CMM_SETVALUE:
+        SetText(LParamText(message));
+        message.Result = 0;
+        return true;
+    case CMM_GETVALUE:
+        message.Result = WriteValueReply(message.WParam, GetText());
+        return true;
+    case CMM_CLEARVALUE:
+        setDateTime(QDateTime::currentDateTime());
+        message.Result = 0;
+        return true;
+    case CMM_CHECKVALUE:
+        message.Result = 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TKDateTimePicker::keyPressEvent(QKeyEvent *event) {
+    QDateTimeEdit::keyPressEvent(event);
+    int key = KeyCharOf(event);
+    if (key != 0) {
+        EnterToNextControl(this, key);
+        if (key == 0)
+            event->accept();
+    }
+}

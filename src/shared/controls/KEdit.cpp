@@ -1,0 +1,84 @@
+#include "KEdit.h"
+
+#include "CmWindowAPI.h"
+#include "KValueMessages.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+TKEdit::TKEdit(QWidget *parent) : TMessageWindow<QLineEdit>(parent), FLabelLink(this) {}
+
+void TKEdit::SetNotNull(bool value) {
+    if (FNotNull == value)
+        return;
+    FNotNull = value;
+    update();
+}
+
+void TKEdit::SetLimitType(TLimitType value) {
+    if (FLimitType == value)
+        return;
+    FLimitType = value;
+    if (value == ltNone || value == ltLetter)
+        clear();
+    else
+        setText(QStringLiteral("0"));
+}
+
+bool TKEdit::WndProc(TMessage &message) {
+    switch (message.Msg) {
+    case CMM_SETVALUE:
+        setText(LParamText(message));
+        message.Result = 0;
+        return true;
+    case CMM_GETVALUE:
+        message.Result = WriteValueReply(message.WParam, text());
+        return true;
+    case CMM_CLEARVALUE:
+        clear();
+        message.Result = 0;
+        return true;
+    case CMM_SETREQUIRED:
+        SetNotNull(message.WParam == 1);
+        message.Result = 0;
+        return true;
+    case CMM_CHECKVALUE:
+        message.Result = FNotNull && text().isEmpty() ? 0 : 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TKEdit::keyPressEvent(QKeyEvent *event) {
+    int virtualKey = VirtualKeyOf(event);
+    if (virtualKey != 0) {
+        PageKeyToFocus(this, virtualKey);
+        if (virtualKey == 0) {
+            event->accept();
+            return;
+        }
+    }
+    int key = KeyCharOf(event);
+    if (key != 0) {
+        if (FLimit)
+            FilterLimitedKey(key, FLimitType, text());
+        if (key != 0)
+            EnterToNextControl(this, key);
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TKEdit::paintEvent(QPaintEvent *event) {
+    QLineEdit::paintEvent(event);
+    if (!FNotNull || !text().isEmpty() || hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(QColor(192, 192, 192));
+    painter.drawText(rect().adjusted(2, 2, 0, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                     RequiredMarkText);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// TKMemo: the multi-line entry control with its caption label. Enter moves on
+// to the next control instead of breaking the line.
+
+#include "KBoundLabel.h"
+#include "messages/MessageWindow.h"
+
+#include <QPlainTextEdit>
+
+class TKMemo : public TMessageWindow<QPlainTextEdit> {
+    Q_OBJECT
+    Q_PROPERTY(TCustomBoundLabel *EditLabel READ EditLabel)
+    Q_PROPERTY(KLabelTypes::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
+    Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE SetLabelSpacing)
+
+public:
+    // The label on the left, aligned with the memo's top.
+    explicit TKMemo(QWidget *parent = nullptr);
+
+    TCustomBoundLabel *EditLabel() const { return FLabelLink.Label(); }
+    TLabelPosition LabelPosition() const { return FLabelLink.Position(); }
+    void SetLabelPosition(TLabelPosition value) { FLabelLink.SetPosition(value); }
+    int LabelSpacing() const { return FLabelLink.Spacing(); }
+    void SetLabelSpacing(int value) { FLabelLink.SetSpacing(value); }
+
+protected:
+    bool WndProc(TMessage &message) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    TBoundLabelLink FLabelLink;
+};
