@@ -1,0 +1,270 @@
+#include "ClientDataSet.h"
+
+#include "CmAPI.h"
+#include "CmErrors.h"
+
+#include <QtMath>
+
+// ---------------------------------------------------------------- TField
+
+QString TField::FieldName() const {
+    return FDataSet->Data().Columns[FColumn].Name;
+}
+
+TFieldType TField::DataType() const {
+    return static_cast<TFieldType>(FDataSet->Data().Columns[FColumn].DataType);
+}
+
+QVariant TField::Value() const {
+    return FDataSet->CurrentValue(FColumn);
+}
+
+bool TField::IsNull() const {
+    const QVariant value = Value();
+    return !value.isValid() || value.isNull();
+}
+
+QString TField::AsString() const {
+    const QVariant value = Value();
+    if (!value.isValid() || value.isNull())
+        return QString();
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    return value.toString();
+}
+
+int TField::AsInteger() const {
+    const QVariant value = Value();
+    if (!value.isValid() || value.isNull())
+        return 0;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (number >= -2147483648.0 && number <= 2147483647.0)
+            return qRound(number);
+        break;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const qlonglong number = value.toLongLong(&ok);
+        if (ok && number >= INT_MIN && number <= INT_MAX)
+            return static_cast<int>(number);
+        break;
+    }
+    default: {
+        bool ok = false;
+        const int number = value.toString().trimmed().toInt(&ok);
+        if (ok)
+            return number;
+        break;
+    }
+    }
+    throw ECmError(
+        QStringLiteral("字段“%1”的值“%2”不是有效的整数值").arg(FieldName(), value.toString()));
+}
+
+bool TField::AsBoolean() const {
+    const QVariant value = Value();
+    if (!value.isValid() || value.isNull())
+        return false;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (ok)
+        return number != 0.0;
+    const QChar first = text[0].toUpper();
+    if (first == QLatin1Char('T') || first == QLatin1Char('Y'))
+        return true;
+    if (first == QLatin1Char('F') || first == QLatin1Char('N'))
+        return false;
+    throw ECmError(QStringLiteral("字段“%1”的值“%2”不是有效的逻辑值").arg(FieldName(), text));
+}
+
+// ---------------------------------------------------------------- TClientDataSet
+
+TClientDataSet::TClientDataSet() = default;
+
+TClientDataSet::~TClientDataSet() = default;
+
+void TClientDataSet::Open() {
+    if (FActive)
+        return;
+    if (!FRemoteServer)
+        throw ECmError(QStringLiteral("数据集没有连接到服务器"));
+    if (FProviderName.isEmpty())
+        throw ECmError(QStringLiteral("数据集缺少提供者名称"));
+    if (FCommandText.trimmed().isEmpty())
+        throw ECmError(QStringLiteral("数据集缺少命令文本"));
+    SetData(FRemoteServer->OpenCommand(FProviderName, FCommandText));
+}
+
+void TClientDataSet::Execute() {
+    if (!FRemoteServer)
+        throw ECmError(QStringLiteral("数据集没有连接到服务器"));
+    if (FProviderName.isEmpty())
+        throw ECmError(QStringLiteral("数据集缺少提供者名称"));
+    if (FCommandText.trimmed().isEmpty())
+        throw ECmError(QStringLiteral("数据集缺少命令文本"));
+    FRemoteServer->ExecuteCommand(FProviderName, FCommandText);
+}
+
+void TClientDataSet::Close() {
+    FActive = false;
+    FData = TDataPacket();
+    FVisible.clear();
+    FCursor = 0;
+    FEof = true;
+    FBof = true;
+}
+
+void TClientDataSet::SetData(const TDataPacket &packet) {
+    if (FFiltered)
+        FFilter.Bind(packet.Columns); // raises before anything changes
+    Close();
+    FData = packet;
+    FActive = true;
+    Rebuild();
+}
+
+void TClientDataSet::CheckActive() const {
+    if (!FActive)
+        throw ECmError(QStringLiteral("数据集未打开"));
+}
+
+void TClientDataSet::Rebuild() {
+    FVisible.clear();
+    const bool filtering = FFiltered && !FFilter.IsEmpty();
+    for (int i = 0; i < FData.Rows.size(); ++i) {
+        if (!filtering || FFilter.Matches(FData.Rows[i]))
+            FVisible.append(i);
+    }
+    First();
+}
+
+TField TClientDataSet::Fields(int index) const {
+    CheckActive();
+    if (index < 0 || index >= FieldCount())
+        throw ECmError(QStringLiteral("列表索引越界（%1）").arg(index));
+    return TField(this, index);
+}
+
+TField TClientDataSet::FieldByName(const QString &name) const {
+    CheckActive();
+    const int index = FData.columnIndex(name);
+    if (index < 0)
+        throw ECmError(QStringLiteral("找不到字段“%1”").arg(name));
+    return TField(this, index);
+}
+
+std::optional<TField> TClientDataSet::FindField(const QString &name) const {
+    const int index = FActive ? FData.columnIndex(name) : -1;
+    if (index < 0)
+        return std::nullopt;
+    return TField(this, index);
+}
+
+void TClientDataSet::First() {
+    FCursor = 0;
+    FBof = true;
+    FEof = FVisible.isEmpty();
+}
+
+void TClientDataSet::Last() {
+    FCursor = FVisible.isEmpty() ? 0 : static_cast<int>(FVisible.size()) - 1;
+    FEof = true;
+    FBof = FVisible.isEmpty();
+}
+
+void TClientDataSet::Next() {
+    FBof = false;
+    if (FCursor + 1 < FVisible.size())
+        ++FCursor;
+    else
+        FEof = true;
+}
+
+void TClientDataSet::Prior() {
+    FEof = false;
+    if (FCursor > 0)
+        --FCursor;
+    else
+        FBof = true;
+    if (FVisible.isEmpty())
+        FEof = true;
+}
+
+int TClientDataSet::RecordCount() const {
+    return FActive ? static_cast<int>(FVisible.size()) : 0;
+}
+
+int TClientDataSet::RecNo() const {
+    return FVisible.isEmpty() ? 0 : FCursor + 1;
+}
+
+void TClientDataSet::SetRecNo(int recNo) {
+    if (recNo < 1 || recNo > FVisible.size())
+        return;
+    FCursor = recNo - 1;
+    FBof = false;
+    FEof = false;
+}
+
+int TClientDataSet::CurrentRow() const {
+    if (!FActive || FVisible.isEmpty())
+        return -1;
+    return FVisible[FCursor];
+}
+
+QVariant TClientDataSet::CurrentValue(int column) const {
+    const int row = CurrentRow();
+    if (row < 0 || column < 0 || column >= FData.Rows[row].size())
+        return QVariant();
+    return FData.Rows[row][column];
+}
+
+void TClientDataSet::Delete() {
+    CheckActive();
+    if (FVisible.isEmpty())
+        throw ECmError(QStringLiteral("不能对空数据集执行删除"));
+    const int row = FVisible[FCursor];
+    FData.Rows.removeAt(row);
+    FVisible.removeAt(FCursor);
+    for (int &visible : FVisible) {
+        if (visible > row)
+            --visible;
+    }
+    if (FCursor >= FVisible.size())
+        FCursor = FVisible.isEmpty() ? 0 : static_cast<int>(FVisible.size()) - 1;
+    FEof = FVisible.isEmpty();
+    FBof = FVisible.isEmpty();
+}
+
+void TClientDataSet::SetFilter(const QString &expression) {
+    TLocalFilter filter(expression);
+    if (FActive && FFiltered)
+        filter.Bind(FData.Columns);
+    FFilter = std::move(filter);
+    FFilterText = expression;
+    if (FActive)
+        Rebuild();
+}
+
+void TClientDataSet::SetFiltered(bool filtered) {
+    if (filtered == FFiltered)
+        return;
+    if (filtered && FActive)
+        FFilter.Bind(FData.Columns);
+    FFiltered = filtered;
+    if (FActive)
+        Rebuild();
+}
