@@ -90,8 +90,10 @@ namespace {
 int PropertyIndex(const QObject *object, const QString &name) {
     if (object == nullptr || name.isEmpty())
         return -1;
+    // The most derived class wins, as a property redeclared by a subclass
+    // hides the one of its base (the controls' Width hides QWidget's width).
     const QMetaObject *meta = object->metaObject();
-    for (int i = 0; i < meta->propertyCount(); ++i) {
+    for (int i = meta->propertyCount() - 1; i >= 0; --i) {
         if (QString::fromLatin1(meta->property(i).name()).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }

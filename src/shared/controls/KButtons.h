@@ -1,0 +1,139 @@
+#pragma once
+
+// Flat gradient buttons: TKButton with an icon and a hover border, and
+// TKMenuButton, whose right quarter opens a pop-up menu.
+
+#include "KStateControl.h"
+
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+
+class TKButton : public TKStateControl {
+    Q_OBJECT
+    Q_PROPERTY(QIcon Icon READ Icon WRITE SetIcon)
+    Q_PROPERTY(QIcon DisableIcon READ DisableIcon WRITE SetDisableIcon)
+    Q_PROPERTY(int Spacing READ Spacing WRITE SetSpacing)
+    Q_PROPERTY(int IconSpacing READ IconSpacing WRITE SetIconSpacing)
+    Q_PROPERTY(Glass::TIconPosition IconPosition READ IconPosition WRITE SetIconPosition)
+    Q_PROPERTY(int IconSize READ IconSize WRITE SetIconSize)
+    Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
+    Q_PROPERTY(QColor BorderColor READ BorderColor WRITE SetBorderColor)
+    Q_PROPERTY(QColor StartColor READ StartColor WRITE SetStartColor)
+    Q_PROPERTY(QColor EndColor READ EndColor WRITE SetEndColor)
+    Q_PROPERTY(int Round READ Round WRITE SetRound)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+
+public:
+    explicit TKButton(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override { return QSize(70, 22); }
+
+    QIcon Icon() const { return FIcon; }
+    // Copies the icon's image; a null icon keeps the old image.
+    void SetIcon(const QIcon &value);
+    QIcon DisableIcon() const { return FDisableIcon; }
+    void SetDisableIcon(const QIcon &value);
+    int Spacing() const { return FSpacing; }
+    void SetSpacing(int value);
+    int IconSpacing() const { return FIconSpacing; }
+    void SetIconSpacing(int value);
+    TIconPosition IconPosition() const { return FIconPosition; }
+    void SetIconPosition(TIconPosition value);
+    int IconSize() const { return FIconSize; }
+    void SetIconSize(int value);
+    QColor ActiveColor() const { return FActiveColor; }
+    void SetActiveColor(const QColor &value);
+    QColor BorderColor() const { return FBorderColor; }
+    void SetBorderColor(const QColor &value);
+    QColor StartColor() const { return FStartColor; }
+    void SetStartColor(const QColor &value);
+    QColor EndColor() const { return FEndColor; }
+    void SetEndColor(const QColor &value);
+    int Round() const { return FRound; }
+    void SetRound(int value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool value);
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &value);
+
+    // Where the icon and the caption go for the current size and settings.
+    QPoint IconPoint() const;
+    QRect TextRect() const;
+    Qt::Alignment TextAlignment() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QIcon FIcon;
+    QIcon FDisableIcon;
+    int FSpacing = 5;
+    int FIconSpacing = 8;
+    TIconPosition FIconPosition = Glass::ipLeft;
+    int FIconSize = 16;
+    QColor FActiveColor = clGray;
+    QColor FBorderColor = clSilver;
+    QColor FStartColor = clWhite;
+    QColor FEndColor = clLight3D;
+    int FRound = 5;
+    bool FTransparent = false;
+    QString FCaption;
+};
+
+class TKMenuButton : public TKStateControl {
+    Q_OBJECT
+    Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
+    Q_PROPERTY(QColor BorderColor READ BorderColor WRITE SetBorderColor)
+    Q_PROPERTY(QColor StartColor READ StartColor WRITE SetStartColor)
+    Q_PROPERTY(QColor EndColor READ EndColor WRITE SetEndColor)
+    Q_PROPERTY(int Round READ Round WRITE SetRound)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QMenu *PopupMenu READ PopupMenu WRITE SetPopupMenu)
+
+public:
+    explicit TKMenuButton(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override { return QSize(81, 22); }
+
+    QColor ActiveColor() const { return FActiveColor; }
+    void SetActiveColor(const QColor &value);
+    QColor BorderColor() const { return FBorderColor; }
+    void SetBorderColor(const QColor &value);
+    QColor StartColor() const { return FStartColor; }
+    void SetStartColor(const QColor &value);
+    QColor EndColor() const { return FEndColor; }
+    void SetEndColor(const QColor &value);
+    int Round() const { return FRound; }
+    void SetRound(int value);
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &value);
+    QMenu *PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(QMenu *value);
+
+    // The drop-down part: from x = (width / 4) * 3 to the right edge.
+    QRect DropRect() const;
+    // Whether the last mouse event was over the drop-down part.
+    bool MouseInDrop() const { return FInDrop; }
+    // Pops the menu up below the button at its left edge, kept on the screen.
+    void MenuPopup();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool PressArmsClick(const QPoint &point) override;
+    void Released(const QPoint &point, bool armed) override;
+
+private:
+    QColor FActiveColor = clGray;
+    QColor FBorderColor = clSilver;
+    QColor FStartColor = clWhite;
+    QColor FEndColor = clLight3D;
+    int FRound = 5;
+    QString FCaption;
+    QPointer<QMenu> FPopupMenu;
+    bool FInDrop = false;
+};

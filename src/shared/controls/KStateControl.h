@@ -1,0 +1,47 @@
+#pragma once
+
+// The mouse-state scheme shared by the gradient buttons: a move sets msMove,
+// the left button down msDown, the left button up msUp, leaving the control
+// msNormal; each change repaints. A left button released over the control
+// after being pressed on it raises the click.
+
+#include "Glass.h"
+
+#include <QWidget>
+
+class TKStateControl : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TKStateControl(QWidget *parent = nullptr);
+
+    TMouseState MouseState() const { return FState; }
+
+    // Raises the click with the given sender (the control itself by default).
+    void Click(QObject *sender = nullptr);
+
+signals:
+    // The click (OnClick); sender is the control or whoever raised it for it.
+    void clicked(QObject *sender);
+
+protected:
+    void SetMouseState(TMouseState state);
+
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+    // Whether a press at this point arms the click (the platform sees it).
+    virtual bool PressArmsClick(const QPoint &point) {
+        Q_UNUSED(point);
+        return true;
+    }
+    // Handles a left button released over the control; the default raises the
+    // click when the press armed it.
+    virtual void Released(const QPoint &point, bool armed);
+
+    TMouseState FState = Glass::msNormal;
+    bool FArmed = false;
+};
