@@ -1,0 +1,320 @@
+#include "MBForm.h"
+
+#include "CmMessages.h"
+#include "CmWindowAPI.h"
+#include "Glass.h"
+#include "KButtons.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+// ---------------------------------------------------------------- recorder
+
+namespace {
+
+struct TRecorderState {
+    QList<TNoteRecord> Records;
+    QList<int> Answers;
+    bool ShowWindows = true;
+};
+
+TRecorderState &Recorder() {
+    static TRecorderState state;
+    return state;
+}
+
+// Draws a round badge with a symbol for the box's pictures.
+QPixmap Badge(int size, const QColor &fill, const QString &symbol) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(fill.darker(130), 1));
+    QRadialGradient gradient(QPointF(size * 0.35, size * 0.3), size * 0.75);
+    gradient.setColorAt(0, fill.lighter(150));
+    gradient.setColorAt(1, fill);
+    painter.setBrush(gradient);
+    painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(size * 2 / 3);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, symbol);
+    return pixmap;
+}
+
+} // namespace
+
+QList<TNoteRecord> TNoteRecorder::records() {
+    return Recorder().Records;
+}
+
+QStringList TNoteRecorder::texts() {
+    QStringList result;
+    for (const TNoteRecord &record : Recorder().Records)
+        result.append(record.Text);
+    return result;
+}
+
+TNoteRecord TNoteRecorder::last() {
+    return Recorder().Records.isEmpty() ? TNoteRecord() : Recorder().Records.last();
+}
+
+void TNoteRecorder::clear() {
+    Recorder().Records.clear();
+}
+
+void TNoteRecorder::record(int kind, const QString &text) {
+    Recorder().Records.append({kind, text});
+}
+
+void TNoteRecorder::presetAnswer(int answer) {
+    Recorder().Answers.append(answer);
+}
+
+void TNoteRecorder::clearAnswers() {
+    Recorder().Answers.clear();
+}
+
+bool TNoteRecorder::takeAnswer(int &answer) {
+    if (Recorder().Answers.isEmpty())
+        return false;
+    answer = Recorder().Answers.takeFirst();
+    return true;
+}
+
+void TNoteRecorder::setShowWindows(bool show) {
+    Recorder().ShowWindows = show;
+}
+
+bool TNoteRecorder::showWindows() {
+    return Recorder().ShowWindows;
+}
+
+// ---------------------------------------------------------------- helpers
+
+int ShowMessageBox(const QString &text, int kind) {
+    TNoteRecorder::record(kind, text);
+    if (kind == MB_ICONQUESTION) {
+        int answer = ID_NO;
+        if (TNoteRecorder::takeAnswer(answer))
+            return answer;
+        if (!TNoteRecorder::showWindows())
+            return ID_NO;
+        auto *box = new TFrmMessageBox(nullptr, text, kind, &answer);
+        box->exec();
+        return answer;
+    }
+    if (!TNoteRecorder::showWindows())
+        return 0;
+    auto *box = new TFrmMessageBox(nullptr, text, kind);
+    box->show();
+    return 0;
+}
+
+void ShowInfoNote(const QString &text) {
+    ShowMessageBox(text, MB_ICONINFORMATION);
+}
+
+void ShowErrorNote(const QString &text) {
+    ShowMessageBox(text, MB_ICONERROR);
+}
+
+int AskYesNo(const QString &text) {
+    return ShowMessageBox(text, MB_ICONQUESTION);
+}
+
+// ---------------------------------------------------------------- TFrmMessageBox
+
+TFrmMessageBox::TFrmMessageBox(QWidget *owner, const QString &text, int mbIcon, int *lpResult)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FText(text),
+      FMBIcon(mbIcon), FLPResult(lpResult) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(text);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, clWhite);
+    palette.setColor(QPalette::WindowText, clBlack);
+    setPalette(palette);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    FCanvasFont = QFont(QStringLiteral("Tahoma"), 9);
+
+    TmrClose = new QTimer(this);
+    TmrClose->setObjectName(QStringLiteral("TmrClose"));
+    TmrClose->setInterval(2000);
+    TmrClose->setSingleShot(true);
+    connect(TmrClose, &QTimer::timeout, this, &TFrmMessageBox::TmrCloseTimer);
+
+    BtnSure = new TKButton(this);
+    BtnSure->setObjectName(QStringLiteral("BtnSure"));
+    BtnSure->SetCaption(QStringLiteral("确定"));
+    BtnSure->SetIconSize(0);
+    BtnSure->setGeometry(78, 111, 70, 22);
+    BtnSure->hide();
+    connect(BtnSure, &TKButton::clicked, this, &TFrmMessageBox::BtnSureClick);
+
+    BtnCancel = new TKButton(this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel->SetCaption(QStringLiteral("取消"));
+    BtnCancel->SetIconSize(0);
+    BtnCancel->setGeometry(198, 111, 70, 22);
+    BtnCancel->hide();
+    connect(BtnCancel, &TKButton::clicked, this, &TFrmMessageBox::BtnCancelClick);
+
+    LayoutByKind();
+}
+
+TFrmMessageBox::~TFrmMessageBox() = default;
+
+int TFrmMessageBox::NoteWidthFor(const QString &text) {
+    const QFontMetrics metrics(QFont(QStringLiteral("Tahoma"), 9));
+    return qMax(160, metrics.horizontalAdvance(text) + 3 * 12 + 32);
+}
+
+QPixmap TFrmMessageBox::NotePicture(int index) {
+    if (index == 0)
+        return Badge(32, QColor(30, 110, 210), QStringLiteral("i"));
+    return Badge(32, QColor(210, 40, 40), QStringLiteral("×"));
+}
+
+QPixmap TFrmMessageBox::QuestionPicture() {
+    return Badge(48, QColor(30, 110, 210), "?");
+}
+
+void TFrmMessageBox::LayoutByKind() {
+    if (FMBIcon == MB_ICONQUESTION) {
+        FIcoX = 15;
+        FIcoY = 40;
+        FIcoSize = 48;
+        setFixedSize(300, 165);
+        FIcon = QuestionPicture();
+        // Design top of BtnSure (111) − 5 is the text's bottom.
+        FTextRect = QRect(QPoint(2 * FIcoX + FIcoSize, FIcoY + 8),
+                          QPoint(width() - FIcoX - 1, BtnSure->y() - 5 - 1));
+        FFillRect = QRect(0, 0, width(), 28);
+        FTextFormat = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        BtnSure->move(78, 120);
+        BtnSure->show();
+        BtnCancel->move(BtnSure->x() + 120, 120);
+        BtnCancel->show();
+        return;
+    }
+    FIcoX = 12;
+    FIcoY = 9;
+    FIcoSize = 32;
+    const int textWidth = QFontMetrics(FCanvasFont).horizontalAdvance(FText);
+    const int width = qMax(160, textWidth + 3 * FIcoX + FIcoSize);
+    setFixedSize(width, 50);
+    FIcon = NotePicture(FMBIcon == MB_ICONINFORMATION ? 0 : 1);
+    FTextRect = QRect(QPoint(2 * FIcoX + FIcoSize, 0), QPoint(width - 10 - 1, 50 - 1));
+    FFillRect = rect();
+    FTextFormat = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    TmrClose->start();
+}
+
+void TFrmMessageBox::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    GradientFrame(painter, FFillRect, clWhite, true, 0, clGray, clLight3D);
+    painter.drawPixmap(QRect(FIcoX, FIcoY, FIcoSize, FIcoSize), FIcon);
+    painter.setFont(FCanvasFont);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(FTextRect, FTextFormat, FText);
+    if (IsQuestion()) {
+        painter.setPen(clGray);
+        painter.drawText(QRect(8, 0, width() - 8, FFillRect.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QStringLiteral("提示"));
+        painter.setPen(QPen(clSilver, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void TFrmMessageBox::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (FShownOnce)
+        return;
+    FShownOnce = true;
+    QWidget *active = QApplication::activeWindow();
+    if (active == this)
+        active = nullptr;
+    FActiveAtShow = active;
+    // Centred over the active window; over the screen when there is none.
+    QRect area;
+    if (active != nullptr)
+        area = active->frameGeometry();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.left() + (area.width() - width()) / 2,
+             area.top() + (area.height() - height()) / 2);
+    if (FMBIcon == MB_ICONERROR && active != nullptr)
+        SendTextMessage(active, CMM_ERRORSHOWN, FText, 0);
+    raise();
+}
+
+void TFrmMessageBox::closeEvent(QCloseEvent *event) {
+    TmrClose->stop();
+    QDialog::closeEvent(event);
+}
+
+void TFrmMessageBox::TmrCloseTimer() {
+    close();
+}
+
+void TFrmMessageBox::BtnSureClick() {
+    if (FLPResult != nullptr)
+        *FLPResult = ID_YES;
+    close();
+}
+
+void TFrmMessageBox::BtnCancelClick() {
+    if (FLPResult != nullptr)
+        *FLPResult = ID_NO;
+    close();
+}
+
+void TFrmMessageBox::mousePressEvent(QMouseEvent *event) {
+    FPressed = true;
+    FDragging = false;
+    FPressGlobal = event->globalPosition().toPoint();
+    FPressWindowPos = pos();
+    event->accept();
+}
+
+void TFrmMessageBox::mouseMoveEvent(QMouseEvent *event) {
+    if (!FPressed)
+        return;
+    const QPoint delta = event->globalPosition().toPoint() - FPressGlobal;
+    if (!FDragging && delta.manhattanLength() < QApplication::startDragDistance())
+        return;
+    if (!FDragging) {
+        FDragging = true;
+        // The window system moves the window as if its caption were dragged;
+        // where it cannot, the box follows the mouse itself.
+        if (windowHandle() != nullptr && windowHandle()->startSystemMove()) {
+            FPressed = false;
+            return;
+        }
+    }
+    move(FPressWindowPos + delta);
+}
+
+void TFrmMessageBox::mouseReleaseEvent(QMouseEvent *event) {
+    const bool click = FPressed && !FDragging && rect().contains(event->position().toPoint());
+    FPressed = false;
+    FDragging = false;
+    event->accept();
+    // A click on the background closes the box, whatever its kind.
+    if (click)
+        close();
+}
