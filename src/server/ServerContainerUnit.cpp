@@ -1,0 +1,161 @@
+#include "ServerContainerUnit.h"
+
+#include "ServerMethodsUnit.h"
+#include "dataservice/DataFrame.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+#include <cstdio>
+
+using namespace dataservice;
+
+void ServerLog(const QString &message) {
+    static QMutex mutex;
+    const QByteArray line =
+        (QDateTime::currentDateTime().toString(QStringLiteral("[yyyy-MM-dd HH:mm:ss] ")) + message +
+         QLatin1Char('\n'))
+            .toUtf8();
+    QMutexLocker lock(&mutex);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+namespace {
+
+// How long a started frame may take to arrive completely.
+constexpr int FrameCompletionTimeoutMs = 60000;
+// Polling slice of the session loop, so that a stop request is seen.
+constexpr int PollMs = 200;
+
+} // namespace
+
+TSessionThread::TSessionThread(qintptr descriptor, QString root, quint64 number, QObject *parent)
+    : QThread(parent), FDescriptor(descriptor), FRoot(std::move(root)), FNumber(number) {}
+
+void TSessionThread::run() {
+    QTcpSocket socket;
+    if (!socket.setSocketDescriptor(FDescriptor)) {
+        ServerLog(QStringLiteral("session %1: cannot take the connection: %2")
+                      .arg(FNumber)
+                      .arg(socket.errorString()));
+        return;
+    }
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const QString peer =
+        QStringLiteral("%1:%2").arg(socket.peerAddress().toString()).arg(socket.peerPort());
+    TServerMethods methods(FRoot);
+    methods.start();
+    ServerLog(QStringLiteral("session %1 started for %2 on database \"%3\"")
+                  .arg(FNumber)
+                  .arg(peer, methods.databaseName()));
+    if (!methods.startError().isEmpty())
+        ServerLog(
+            QStringLiteral("session %1: start failed: %2").arg(FNumber).arg(methods.startError()));
+
+    TFrameReader reader(MaxRequestSize);
+    QString reason = QStringLiteral("client disconnected");
+    QDeadlineTimer frameDeadline = QDeadlineTimer::Forever;
+    bool running = true;
+    while (running) {
+        QCborMap request;
+        const auto state = reader.next(request);
+        if (state == TFrameReader::TState::Error) {
+            reason = QStringLiteral("malformed request: %1").arg(reader.errorText());
+            break;
+        }
+        if (state == TFrameReader::TState::Frame) {
+            frameDeadline = QDeadlineTimer::Forever;
+            const QByteArray reply = encodeFrame(methods.handle(request));
+            socket.write(reply);
+            while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState) {
+                if (!socket.waitForBytesWritten(PollMs) && FStop) {
+                    reason = QStringLiteral("server stopping");
+                    running = false;
+                    break;
+                }
+            }
+            if (socket.state() != QAbstractSocket::ConnectedState) {
+                reason = QStringLiteral("client disconnected before the reply was sent");
+                break;
+            }
+            continue;
+        }
+        if (socket.bytesAvailable() > 0) {
+            if (!reader.hasPartialFrame())
+                frameDeadline.setRemainingTime(FrameCompletionTimeoutMs);
+            reader.append(socket.readAll());
+            continue;
+        }
+        if (FStop) {
+            reason = QStringLiteral("server stopping");
+            break;
+        }
+        if (reader.hasPartialFrame() && frameDeadline.hasExpired()) {
+            reason = QStringLiteral("request frame not completed within %1 ms")
+                         .arg(FrameCompletionTimeoutMs);
+            break;
+        }
+        if (!socket.waitForReadyRead(PollMs) && socket.state() != QAbstractSocket::ConnectedState) {
+            if (socket.bytesAvailable() > 0)
+                continue;
+            reason = reader.hasPartialFrame()
+                         ? QStringLiteral("connection closed in the middle of a frame")
+                         : QStringLiteral("client disconnected");
+            break;
+        }
+    }
+    socket.abort();
+    ServerLog(QStringLiteral("session %1 ended: %2").arg(FNumber).arg(reason));
+}
+
+TServerContainer::TServerContainer(QString root, QObject *parent)
+    : QTcpServer(parent), FRoot(std::move(root)) {}
+
+TServerContainer::~TServerContainer() {
+    stop();
+}
+
+bool TServerContainer::start(quint16 port) {
+    return listen(QHostAddress::Any, port);
+}
+
+void TServerContainer::stop() {
+    close();
+    QList<TSessionThread *> sessions;
+    {
+        QMutexLocker lock(&FMutex);
+        sessions = FSessions;
+        FSessions.clear();
+    }
+    for (TSessionThread *session : sessions)
+        session->requestStop();
+    for (TSessionThread *session : sessions) {
+        session->wait();
+        delete session;
+    }
+}
+
+int TServerContainer::sessionCount() const {
+    QMutexLocker lock(&FMutex);
+    int running = 0;
+    for (const TSessionThread *session : FSessions)
+        running += session->isFinished() ? 0 : 1;
+    return running;
+}
+
+void TServerContainer::incomingConnection(qintptr descriptor) {
+    auto *session = new TSessionThread(descriptor, FRoot, FNextNumber++);
+    {
+        QMutexLocker lock(&FMutex);
+        // Threads of sessions that ended are reaped here.
+        for (qsizetype i = FSessions.size() - 1; i >= 0; --i) {
+            if (FSessions[i]->isFinished()) {
+                FSessions[i]->wait();
+                delete FSessions.takeAt(i);
+            }
+        }
+        FSessions.append(session);
+    }
+    session->start();
+}

@@ -1,0 +1,147 @@
+#include "ServerMethodsUnit.h"
+
+#include "CmErrors.h"
+#include "DatabaseSetup.h"
+#include "PrivateProfile.h"
+#include "dataservice/DataFrame.h"
+
+#include <QCborValue>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace dataservice;
+
+namespace {
+
+// Longest database name used from config.ini.
+constexpr int DataBaseNameMax = 31;
+
+QCborMap errorReply(const QString &message) {
+    QCborMap reply;
+    reply.insert(QStringLiteral("ok"), false);
+    reply.insert(QStringLiteral("error"), message);
+    return reply;
+}
+
+bool isComponentName(const QString &name) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
+TServerMethods::TServerMethods(QString root) : FRoot(std::move(root)) {
+    if (!FRoot.endsWith(QLatin1Char('/')))
+        FRoot += QLatin1Char('/');
+}
+
+TServerMethods::~TServerMethods() {
+    // Providers go before their connection.
+    FProviders.clear();
+    if (FConnection)
+        FConnection->close();
+}
+
+void TServerMethods::start() {
+    const QString config = FRoot + QStringLiteral("config.ini");
+    FDataBaseName = profile::readString(config, QStringLiteral("Server"),
+                                        QStringLiteral("DataBase"), QStringLiteral("finance"))
+                        .trimmed()
+                        .left(DataBaseNameMax)
+                        .trimmed();
+    try {
+        const QString file = dbsetup::databaseFile(FRoot, FDataBaseName);
+        dbsetup::ensureDatabase(FRoot, file);
+        auto connection = std::make_unique<TSqliteDatabase>();
+        connection->open(file, true);
+        connection->prepareSchema();
+        FConnection = std::move(connection);
+        createProviders();
+    } catch (const ECmError &error) {
+        FStartError = error.message();
+        FProviders.clear();
+        FConnection.reset();
+    }
+}
+
+void TServerMethods::createProviders() {
+    const QString config = FRoot + QStringLiteral("config.ini");
+    if (!QFileInfo::exists(config))
+        return;
+    const auto lines = profile::readSection(config, QStringLiteral("ServerProviders"));
+    QStringList names;
+    for (const auto &line : lines) {
+        const QString query = line.first.trimmed();
+        const QString provider = line.second.trimmed();
+        if (!isComponentName(query))
+            throw ECmError(QStringLiteral("“%1”不是有效的查询名称").arg(query));
+        if (!provider.isEmpty() && !isComponentName(provider))
+            throw ECmError(QStringLiteral("“%1”不是有效的数据提供者名称").arg(provider));
+        for (const QString &name : {query, provider}) {
+            if (name.isEmpty())
+                continue;
+            if (names.contains(name, Qt::CaseInsensitive))
+                throw ECmError(QStringLiteral("名称“%1”重复").arg(name));
+            names.append(name);
+        }
+        FProviders.append({query, provider});
+    }
+}
+
+bool TServerMethods::hasProvider(const QString &name) const {
+    if (name.isEmpty())
+        return false;
+    for (const auto &pair : FProviders) {
+        if (pair.second.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString TServerMethods::reverseText(const QString &value) {
+    // Reversed by characters, so that a surrogate pair stays in its order.
+    const QList<uint> codePoints = value.toUcs4();
+    QList<char32_t> reversed;
+    reversed.reserve(codePoints.size());
+    for (qsizetype i = codePoints.size() - 1; i >= 0; --i)
+        reversed.append(char32_t(codePoints[i]));
+    return QString::fromUcs4(reversed.constData(), reversed.size());
+}
+
+QCborMap TServerMethods::handle(const QCborMap &request) {
+    QCborMap reply;
+    const QCborValue id = request.value(QStringLiteral("id"));
+    auto finish = [&](QCborMap map) {
+        map.insert(QStringLiteral("id"), id);
+        return map;
+    };
+    const QString serverClass = request.value(QStringLiteral("class")).toString();
+    if (serverClass.compare(QLatin1String(ServerClassName), Qt::CaseInsensitive) != 0)
+        return finish(errorReply(QStringLiteral("服务器类“%1”不存在").arg(serverClass)));
+    if (!FStartError.isEmpty())
+        return finish(errorReply(FStartError));
+    const QString op = request.value(QStringLiteral("op")).toString();
+    const QString text = request.value(QStringLiteral("text")).toString();
+    if (op == QLatin1String(OpEchoString) || op == QLatin1String(OpReverseString)) {
+        reply.insert(QStringLiteral("ok"), true);
+        reply.insert(QStringLiteral("value"),
+                     op == QLatin1String(OpEchoString) ? text : reverseText(text));
+        return finish(reply);
+    }
+    if (op != QLatin1String(OpOpen) && op != QLatin1String(OpExecute))
+        return finish(errorReply(QStringLiteral("未知的操作“%1”").arg(op)));
+    const QString provider = request.value(QStringLiteral("provider")).toString();
+    if (!hasProvider(provider))
+        return finish(errorReply(QStringLiteral("找不到数据提供者“%1”").arg(provider)));
+    if (text.trimmed().isEmpty())
+        return finish(errorReply(QStringLiteral("未指定命令文本")));
+    try {
+        TDataPacket packet = FConnection->run(text);
+        if (op == QLatin1String(OpOpen))
+            reply = packetToCbor(packet);
+        reply.insert(QStringLiteral("ok"), true);
+        return finish(reply);
+    } catch (const ECmError &error) {
+        return finish(errorReply(error.message()));
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// One client session of the data service (the server class "TServerMethods"):
+// its own database connection and the providers that [ServerProviders] of
+// config.ini listed when the session started.
+
+#include "SqliteEngine.h"
+
+#include <QCborMap>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <memory>
+
+class TServerMethods {
+public:
+    // root: the folder whose config.ini and Data/ the session uses.
+    explicit TServerMethods(QString root);
+    ~TServerMethods();
+
+    // Session start: reads the database name, opens (or creates) the
+    // database and creates the providers. A failure does not raise: it is
+    // kept and answered to every request of the session (startError()).
+    void start();
+    QString startError() const { return FStartError; }
+
+    // Answers one request map with its reply map (see docs/protocol.md).
+    QCborMap handle(const QCborMap &request);
+
+    QString databaseName() const { return FDataBaseName; }
+    // The providers: query name and provider name, in file order.
+    const QList<QPair<QString, QString>> &providers() const { return FProviders; }
+
+    static QString reverseText(const QString &value);
+
+private:
+    void createProviders();
+    bool hasProvider(const QString &name) const;
+
+    QString FRoot;
+    QString FDataBaseName;
+    QString FStartError;
+    std::unique_ptr<TSqliteDatabase> FConnection;
+    QList<QPair<QString, QString>> FProviders;
+};

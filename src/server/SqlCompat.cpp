@@ -1,0 +1,399 @@
+#include "SqlCompat.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace sqlcompat {
+
+namespace {
+
+bool isWordStart(QChar c) {
+    return c.isLetter() || c == u'_' || c == u'@' || c == u'#';
+}
+bool isWordPart(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#' || c == u'$';
+}
+
+// Index of the closing quote character of a quoted run starting at start, the
+// closing character doubled inside standing for itself; -1 when unterminated.
+qsizetype quotedEnd(const QString &sql, qsizetype start, QChar close) {
+    qsizetype i = start + 1;
+    while (i < sql.size()) {
+        if (sql[i] == close) {
+            if (i + 1 < sql.size() && sql[i + 1] == close) {
+                i += 2;
+                continue;
+            }
+            return i;
+        }
+        ++i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QList<TToken> tokenize(const QString &sql) {
+    QList<TToken> tokens;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto push = [&](TTokenKind kind, qsizetype from, qsizetype to) {
+        tokens.append(TToken{kind, sql.mid(from, to - from)});
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        const qsizetype start = i;
+        if (c.isSpace()) {
+            while (i < n && sql[i].isSpace())
+                ++i;
+            push(TTokenKind::Space, start, i);
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+            push(TTokenKind::Comment, start, i);
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            push(TTokenKind::Comment, start, i);
+        } else if (c == u'\'' || c == u'"' || c == u'[' || c == u'`') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            const qsizetype end = quotedEnd(sql, i, close);
+            i = end < 0 ? n : end + 1;
+            push(c == u'\'' ? TTokenKind::Text : TTokenKind::QuotedName, start, i);
+        } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
+            while (i < n && (sql[i].isDigit() || sql[i] == u'.'))
+                ++i;
+            if (i < n && (sql[i] == u'e' || sql[i] == u'E')) {
+                qsizetype j = i + 1;
+                if (j < n && (sql[j] == u'+' || sql[j] == u'-'))
+                    ++j;
+                if (j < n && sql[j].isDigit()) {
+                    i = j;
+                    while (i < n && sql[i].isDigit())
+                        ++i;
+                }
+            }
+            push(TTokenKind::Number, start, i);
+        } else if (isWordStart(c)) {
+            while (i < n && isWordPart(sql[i]))
+                ++i;
+            push(TTokenKind::Word, start, i);
+        } else {
+            static const QStringList pairs = {QStringLiteral("<="), QStringLiteral(">="),
+                                              QStringLiteral("<>"), QStringLiteral("!="),
+                                              QStringLiteral("||"), QStringLiteral("=="),
+                                              QStringLiteral("!<"), QStringLiteral("!>")};
+            const QString two = sql.mid(i, 2);
+            i += pairs.contains(two) ? 2 : 1;
+            push(TTokenKind::Symbol, start, i);
+        }
+    }
+    return tokens;
+}
+
+namespace {
+
+class TRewriter {
+public:
+    TRewriter(QList<TToken> tokens, const QSet<QString> &dateTimeColumns)
+        : T(std::move(tokens)), FDateTimeColumns(dateTimeColumns) {}
+
+    QString run() {
+        dropDboPrefix();
+        dropUnicodePrefix();
+        renameFunctions();
+        quoteDateParts();
+        rewriteConvert();
+        concatenation();
+        topToLimit();
+        dateNumbers();
+        caseInsensitiveColumns();
+        QString out;
+        for (const TToken &token : T)
+            out += token.Text;
+        return out;
+    }
+
+private:
+    QList<TToken> T;
+    const QSet<QString> &FDateTimeColumns;
+
+    bool significant(qsizetype i) const {
+        return T[i].Kind != TTokenKind::Space && T[i].Kind != TTokenKind::Comment;
+    }
+    qsizetype nextSig(qsizetype i) const {
+        for (++i; i < T.size(); ++i)
+            if (significant(i))
+                return i;
+        return -1;
+    }
+    qsizetype prevSig(qsizetype i) const {
+        for (--i; i >= 0; --i)
+            if (significant(i))
+                return i;
+        return -1;
+    }
+    bool isWord(qsizetype i, const char *word) const {
+        return i >= 0 && i < T.size() && T[i].Kind == TTokenKind::Word &&
+               T[i].Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+    bool isSymbol(qsizetype i, const char *symbol) const {
+        return i >= 0 && i < T.size() && T[i].Kind == TTokenKind::Symbol &&
+               T[i].Text == QLatin1String(symbol);
+    }
+    bool isName(qsizetype i) const {
+        return i >= 0 && (T[i].Kind == TTokenKind::Word || T[i].Kind == TTokenKind::QuotedName);
+    }
+    QString nameText(qsizetype i) const {
+        if (T[i].Kind == TTokenKind::QuotedName)
+            return T[i].Text.mid(1, T[i].Text.size() - 2);
+        return T[i].Text;
+    }
+    void erase(qsizetype i) { T[i] = TToken{TTokenKind::Space, QString()}; }
+    // Index of the parenthesis closing the one at open; -1 when none.
+    qsizetype closingParen(qsizetype open) const {
+        int depth = 0;
+        for (qsizetype i = open; i < T.size(); ++i) {
+            if (isSymbol(i, "("))
+                ++depth;
+            else if (isSymbol(i, ")") && --depth == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    void dropDboPrefix() {
+        for (qsizetype i = 0; i < T.size(); ++i) {
+            if (!isName(i) || nameText(i).compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
+                continue;
+            if (i + 1 < T.size() && isSymbol(i + 1, ".") && !isSymbol(prevSig(i), ".")) {
+                erase(i);
+                erase(i + 1);
+            }
+        }
+    }
+
+    void dropUnicodePrefix() {
+        for (qsizetype i = 0; i + 1 < T.size(); ++i) {
+            if (T[i].Kind == TTokenKind::Word &&
+                T[i].Text.compare(QLatin1String("n"), Qt::CaseInsensitive) == 0 &&
+                T[i + 1].Kind == TTokenKind::Text)
+                erase(i);
+        }
+    }
+
+    void renameFunctions() {
+        for (qsizetype i = 0; i < T.size(); ++i) {
+            if (isWord(i, "isnull") && isSymbol(nextSig(i), "("))
+                T[i].Text = QStringLiteral("ifnull");
+        }
+    }
+
+    void quoteDateParts() {
+        for (qsizetype i = 0; i < T.size(); ++i) {
+            if (!(isWord(i, "datediff") || isWord(i, "dateadd") || isWord(i, "datepart") ||
+                  isWord(i, "datename")))
+                continue;
+            const qsizetype open = nextSig(i);
+            if (!isSymbol(open, "("))
+                continue;
+            const qsizetype part = nextSig(open);
+            if (part >= 0 && T[part].Kind == TTokenKind::Word && isSymbol(nextSig(part), ","))
+                T[part] = TToken{TTokenKind::Text,
+                                 QLatin1Char('\'') + T[part].Text.toLower() + QLatin1Char('\'')};
+        }
+    }
+
+    void rewriteConvert() {
+        for (qsizetype i = 0; i < T.size(); ++i) {
+            if (!isWord(i, "convert"))
+                continue;
+            const qsizetype open = nextSig(i);
+            if (!isSymbol(open, "("))
+                continue;
+            int depth = 0;
+            qsizetype comma = -1;
+            for (qsizetype j = open + 1; j < T.size(); ++j) {
+                if (isSymbol(j, "("))
+                    ++depth;
+                else if (isSymbol(j, ")")) {
+                    if (depth-- == 0)
+                        break;
+                } else if (depth == 0 && isSymbol(j, ",")) {
+                    comma = j;
+                    break;
+                }
+            }
+            if (comma < 0)
+                continue;
+            QString type;
+            for (qsizetype j = open + 1; j < comma; ++j) {
+                if (significant(j))
+                    type += T[j].Text;
+                erase(j);
+            }
+            T[i].Text = QStringLiteral("convert_to");
+            T[open + 1] =
+                TToken{TTokenKind::Text, QLatin1Char('\'') + type.toLower() + QLatin1Char('\'')};
+        }
+    }
+
+    void concatenation() {
+        for (qsizetype i = 0; i < T.size(); ++i) {
+            if (!isSymbol(i, "+"))
+                continue;
+            const qsizetype before = prevSig(i);
+            const qsizetype after = nextSig(i);
+            if ((before >= 0 && T[before].Kind == TTokenKind::Text) ||
+                (after >= 0 && T[after].Kind == TTokenKind::Text))
+                T[i].Text = QStringLiteral("||");
+        }
+    }
+
+    // End of the select that starts at index start: the parenthesis that
+    // closes its scope, a semicolon at its depth, or the end.
+    qsizetype selectEnd(qsizetype start) const {
+        int depth = 0;
+        for (qsizetype i = start; i < T.size(); ++i) {
+            if (isSymbol(i, "("))
+                ++depth;
+            else if (isSymbol(i, ")")) {
+                if (depth-- == 0)
+                    return i;
+            } else if (depth == 0 && isSymbol(i, ";"))
+                return i;
+        }
+        return T.size();
+    }
+
+    void topToLimit() {
+        for (qsizetype i = 0; i < T.size(); ++i) {
+            if (!isWord(i, "select"))
+                continue;
+            qsizetype top = nextSig(i);
+            if (isWord(top, "distinct") || isWord(top, "all"))
+                top = nextSig(top);
+            if (!isWord(top, "top"))
+                continue;
+            qsizetype count = nextSig(top);
+            qsizetype last = count;
+            bool parenthesised = false;
+            if (isSymbol(count, "(")) {
+                parenthesised = true;
+                count = nextSig(count);
+                last = nextSig(count);
+                if (!isSymbol(last, ")"))
+                    continue;
+            }
+            if (count < 0 || T[count].Kind != TTokenKind::Number)
+                continue;
+            const QString number = T[count].Text;
+            for (qsizetype j = top; j <= last; ++j)
+                erase(j);
+            Q_UNUSED(parenthesised);
+            const qsizetype end = selectEnd(i + 1);
+            T.insert(end, TToken{TTokenKind::Symbol, QStringLiteral(" limit ") + number});
+        }
+    }
+
+    bool isDateTimeColumn(qsizetype i) const {
+        return isName(i) && FDateTimeColumns.contains(nameText(i).toLower());
+    }
+    static bool isComparison(const QString &op) {
+        return op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("!=") ||
+               op == QLatin1String("<") || op == QLatin1String(">") || op == QLatin1String("<=") ||
+               op == QLatin1String(">=");
+    }
+    void dateNumbers() {
+        if (FDateTimeColumns.isEmpty())
+            return;
+        for (qsizetype i = 0; i < T.size(); ++i) {
+            if (T[i].Kind != TTokenKind::Symbol || !isComparison(T[i].Text))
+                continue;
+            const qsizetype left = prevSig(i);
+            const qsizetype right = nextSig(i);
+            if (left < 0 || right < 0)
+                continue;
+            auto literal = [&](qsizetype number) {
+                bool ok = false;
+                const double days = T[number].Text.toDouble(&ok);
+                if (ok)
+                    T[number] =
+                        TToken{TTokenKind::Text,
+                               QLatin1Char('\'') + dayNumberToDateTime(days) + QLatin1Char('\'')};
+            };
+            if (isDateTimeColumn(left) && T[right].Kind == TTokenKind::Number)
+                literal(right);
+            else if (T[left].Kind == TTokenKind::Number && isDateTimeColumn(right) &&
+                     !isSymbol(prevSig(left), "."))
+                literal(left);
+        }
+    }
+
+    void caseInsensitiveColumns() {
+        const qsizetype first = nextSig(-1);
+        if (first < 0)
+            return;
+        const bool create = isWord(first, "create");
+        const bool alter = isWord(first, "alter");
+        if (!create && !alter)
+            return;
+        qsizetype table = nextSig(first);
+        if (isWord(table, "temp") || isWord(table, "temporary"))
+            table = nextSig(table);
+        if (!isWord(table, "table"))
+            return;
+        static const QSet<QString> textTypes = {QStringLiteral("char"),
+                                                QStringLiteral("varchar"),
+                                                QStringLiteral("nchar"),
+                                                QStringLiteral("nvarchar"),
+                                                QStringLiteral("text"),
+                                                QStringLiteral("ntext"),
+                                                QStringLiteral("uniqueidentifier")};
+        for (qsizetype i = table; i < T.size(); ++i) {
+            if (T[i].Kind != TTokenKind::Word || !textTypes.contains(T[i].Text.toLower()))
+                continue;
+            const qsizetype name = prevSig(i);
+            const qsizetype before = prevSig(name);
+            if (!isName(name) || !(isSymbol(before, "(") || isSymbol(before, ",") ||
+                                   isWord(before, "add") || isWord(before, "column")))
+                continue;
+            qsizetype end = i;
+            const qsizetype after = nextSig(i);
+            if (isSymbol(after, "(")) {
+                const qsizetype close = closingParen(after);
+                if (close < 0)
+                    continue;
+                end = close;
+            }
+            if (isWord(nextSig(end), "collate"))
+                continue;
+            T[end].Text += QStringLiteral(" collate nocase");
+        }
+    }
+};
+
+} // namespace
+
+QString rewrite(const QString &sql, const QSet<QString> &dateTimeColumns) {
+    return TRewriter(tokenize(sql), dateTimeColumns).run();
+}
+
+QString dayNumberToDateTime(double days) {
+    const QDateTime base(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
+    const qint64 seconds = qRound64(days * 86400.0);
+    return base.addSecs(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString firstKeyword(const QString &sql) {
+    for (const TToken &token : tokenize(sql)) {
+        if (token.Kind == TTokenKind::Word)
+            return token.Text.toLower();
+        if (token.Kind != TTokenKind::Space && token.Kind != TTokenKind::Comment &&
+            token.Text != QLatin1String("("))
+            return QString();
+    }
+    return QString();
+}
+
+} // namespace sqlcompat

@@ -1,0 +1,20 @@
+#pragma once
+
+// The functions of the compatibility layer, registered on every connection:
+// newid(), getdate(), getuser(id), getdic(id), len(x), convert_to(type, x
+// [, style]), datediff/dateadd/datepart(part, ...), year/month/day(x), the
+// aggregate bit_or(x), and the table-valued functions getmenus(user id),
+// rights_of_user(user id), getdics(type code) and getcompanys(kind).
+
+struct sqlite3;
+
+namespace sqlitefn {
+
+struct TCompatState;
+
+// Registers everything on the connection; the state is freed with
+// releaseCompatState before the connection closes.
+TCompatState *installCompatFunctions(sqlite3 *db);
+void releaseCompatState(TCompatState *state);
+
+} // namespace sqlitefn

@@ -1,0 +1,86 @@
+#include "ServerProcess.h"
+
+#include "TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace testsupport {
+
+ServerProcess::ServerProcess() {
+    setConfig(defaultConfig());
+}
+
+ServerProcess::~ServerProcess() {
+    stop();
+}
+
+QString ServerProcess::defaultConfig() {
+    return QStringLiteral("[Server]\n"
+                          "Server=127.0.0.1\n"
+                          "Port=4305\n"
+                          "DataBase=finance\n"
+                          "\n"
+                          "[ServerProviders]\n"
+                          "qryPublic=dspPublic\n"
+                          "qryBuildTree=dspBuildTree\n"
+                          "qryLog=dspLog\n"
+                          "qryRightManager=dspRightManager\n");
+}
+
+void ServerProcess::setConfig(const QString &text) {
+    writeFile(root() + QStringLiteral("config.ini"), text.toUtf8());
+}
+
+QString ServerProcess::root() const {
+    return FDir.path() + QLatin1Char('/');
+}
+
+bool ServerProcess::start(int timeoutMs) {
+    stop();
+    const QString logFile = root() + QStringLiteral("server.log");
+    QFile::remove(logFile);
+    FProcess.setStandardOutputFile(root() + QStringLiteral("server.out"));
+    FProcess.setStandardErrorFile(logFile);
+    FProcess.start(binDir() + QStringLiteral("/Server"),
+                   {QStringLiteral("--headless"), QStringLiteral("--root"), root(),
+                    QStringLiteral("--port"), QStringLiteral("0")});
+    if (!FProcess.waitForStarted(timeoutMs))
+        return false;
+    static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const auto match = listening.match(log());
+        if (match.hasMatch()) {
+            FPort = quint16(match.captured(1).toUInt());
+            return true;
+        }
+        if (FProcess.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+int ServerProcess::stop() {
+    if (FProcess.state() == QProcess::NotRunning)
+        return FProcess.exitCode();
+    FProcess.terminate();
+    if (!FProcess.waitForFinished(10000)) {
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    FPort = 0;
+    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
+}
+
+bool ServerProcess::isRunning() const {
+    return FProcess.state() != QProcess::NotRunning;
+}
+
+QString ServerProcess::log() const {
+    return QString::fromUtf8(readFile(root() + QStringLiteral("server.log")));
+}
+
+} // namespace testsupport
