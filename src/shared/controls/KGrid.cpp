@@ -1,12 +1,7 @@
 #include "KGrid.h"
 
 #include "CmWindowAPI.h"
-#if __has_include("MBForm.h")
 #include "MBForm.h"
-#else
-// Stand-in until the message box lands.
-static void ShowErrorNote(const QString &) {}
-#endif
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,6 +1,8 @@
+#include "ClientDataSet.h"
 #include "CmErrors.h"
 #include "CmMessages.h"
 #include "KGrid.h"
+#include "MBForm.h"
 #include "TestSupport.h"
 #include "messages/MessageWindow.h"
 
@@ -18,6 +20,8 @@ namespace {
 class GridTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        TNoteRecorder::setShowWindows(false);
+        TNoteRecorder::clear();
         window = std::make_unique<QWidget>();
         window->resize(900, 400);
         grid = new TKGrid(window.get());
@@ -122,6 +126,8 @@ TEST_F(GridTest, ShowCaptionsWithMismatchedArraysChangesNothing) {
     EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("名称"));
     EXPECT_EQ(grid->ColWidths(0), 100);
     EXPECT_EQ(grid->Checks(), 0u);
+    EXPECT_EQ(TNoteRecorder::records(),
+              (QList<TNoteRecord>{{MB_ICONERROR, QStringLiteral("标题数组与列宽数组长度不一致")}}));
 }
 
 TEST_F(GridTest, DeleteOnTheOnlyDataRowLeavesABlankEmptyGrid) {
@@ -224,6 +230,8 @@ TEST_F(GridTest, UnknownCaptionReadsEmptyAndDropsWrites) {
     grid->SetCellByCaption(QStringLiteral("缺少"), 1, QStringLiteral("x"));
     for (int c = 0; c < 3; ++c)
         EXPECT_NE(grid->Cells(c, 1), QStringLiteral("x"));
+    EXPECT_EQ(TNoteRecorder::texts(),
+              (QStringList{QStringLiteral("找不到列'缺少'"), QStringLiteral("找不到列'缺少'")}));
 }
 
 TEST_F(GridTest, CheckColumnsStopAtIndex31) {
@@ -335,6 +343,8 @@ struct SentMessage {
 TEST_F(GridTest, DeleteKeySendsDeleteRowToTheOwner) {
     QList<SentMessage> sent;
     InstallMessageHook(window.get(), [&](QObject *, TMessage &m) {
+        if (m.Msg != CMM_DELETEROW)
+            return false;
         sent.append({m.Msg, m.WParam, ParamText(quintptr(m.LParam))});
         m.Result = 1;
         return true;
@@ -352,14 +362,18 @@ TEST_F(GridTest, DeleteKeySendsDeleteRowToTheOwner) {
 TEST_F(GridTest, DeleteKeySendsNothingWhenNotAllowedOrEmpty) {
     QList<SentMessage> sent;
     InstallMessageHook(window.get(), [&](QObject *, TMessage &m) {
-        sent.append({m.Msg, m.WParam, QString()});
-        return true;
+        if (m.Msg == CMM_DELETEROW)
+            sent.append({m.Msg, m.WParam, QString()});
+        return m.Msg == CMM_DELETEROW;
     });
     QTest::keyClick(grid, Qt::Key_Delete); // empty grid
     Fill(1);
+    EXPECT_TRUE(TNoteRecorder::texts().isEmpty());
     grid->SetCanDelete(false);
     QTest::keyClick(grid, Qt::Key_Delete);
     EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(TNoteRecorder::records(),
+              (QList<TNoteRecord>{{MB_ICONERROR, QStringLiteral("不允许删除")}}));
 }
 
 TEST_F(GridTest, KeysMoveTheCurrentRowWithinTheDataRows) {
@@ -425,6 +439,80 @@ TEST_F(GridTest, ScrollingMovesTheTopRow) {
     EXPECT_EQ(row, 500);
 }
 
+// ---------------------------------------------------------------- ShowDataSet
+
+TDataPacket Packet(int rows) {
+    TDataPacket packet;
+    packet.Columns = {{QStringLiteral("name"), int(ftString)},
+                      {QStringLiteral("amount"), int(ftInteger)},
+                      {QStringLiteral("paid"), int(ftBoolean)}};
+    for (int r = 1; r <= rows; ++r)
+        packet.Rows.append({QStringLiteral("  客户%1 ").arg(r), qint64(r * 10), r % 2 == 0});
+    return packet;
+}
+
+class ShowDataSetTest : public GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        grid->ShowCaptions({QStringLiteral("名称"), QStringLiteral("金额")}, {100, 80}, 0);
+        grid->AddRow(1);
+        grid->SetCells(0, 1, QStringLiteral("旧"));
+    }
+    const QStringList fields = {QStringLiteral("name"), QStringLiteral("AMOUNT"),
+                                QStringLiteral("paid")};
+};
+
+TEST_F(ShowDataSetTest, ClosedDataSetOrNoFieldsLeaveTheGridUnchanged) {
+    TClientDataSet closed;
+    grid->ShowDataSet(closed, fields);
+    TClientDataSet open;
+    open.SetData(Packet(3));
+    grid->ShowDataSet(open, {});
+    EXPECT_FALSE(grid->Empty());
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Cells(0, 1), QStringLiteral("旧"));
+}
+
+TEST_F(ShowDataSetTest, ZeroRecordsLeaveTheGridEmpty) {
+    TClientDataSet dataSet;
+    dataSet.SetData(Packet(0));
+    grid->ShowDataSet(dataSet, fields);
+    EXPECT_TRUE(grid->Empty());
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_TRUE(grid->Cells(0, 1).isEmpty());
+}
+
+TEST_F(ShowDataSetTest, FillsOneRowPerRecordWithTrimmedTexts) {
+    TClientDataSet dataSet;
+    dataSet.SetData(Packet(3));
+    grid->ShowDataSet(dataSet, fields);
+    EXPECT_FALSE(grid->Empty());
+    EXPECT_EQ(grid->ColCount(), 3); // widened to the field list
+    EXPECT_EQ(grid->RowCount(), 4);
+    EXPECT_EQ(grid->Cells(0, 1), QStringLiteral("客户1"));
+    EXPECT_EQ(grid->Cells(1, 3), QStringLiteral("30"));
+    EXPECT_EQ(grid->Cells(2, 2), QStringLiteral("True"));
+    EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("名称"));
+}
+
+TEST_F(ShowDataSetTest, OneRecordGivesOneDataRow) {
+    TClientDataSet dataSet;
+    dataSet.SetData(Packet(1));
+    grid->ShowDataSet(dataSet, fields);
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Cells(0, 1), QStringLiteral("客户1"));
+}
+
+TEST_F(ShowDataSetTest, UnknownFieldRaisesBeforeTheGridChanges) {
+    TClientDataSet dataSet;
+    dataSet.SetData(Packet(2));
+    EXPECT_THROW(grid->ShowDataSet(dataSet, {QStringLiteral("name"), QStringLiteral("nope")}),
+                 ECmError);
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Cells(0, 1), QStringLiteral("旧"));
+}
+
 // ---------------------------------------------------------------- export
 
 class GridExportTest : public GridTest {
@@ -435,9 +523,12 @@ protected:
         grid->ShowCaptions({QStringLiteral("名称"), QStringLiteral("金额"), QStringLiteral("备注")},
                            {100, 80, 120}, 0);
         grid->AddRow(2);
-        const QStringList cells = {QStringLiteral("张三"), QStringLiteral("1,000"),
-                                   QStringLiteral("say \"hi\""), QStringLiteral("李四"),
-                                   QString(), QStringLiteral("2024-01-05 10:20:30")};
+        const QStringList cells = {QStringLiteral("张三"),
+                                   QStringLiteral("1,000"),
+                                   QStringLiteral("say \"hi\""),
+                                   QStringLiteral("李四"),
+                                   QString(),
+                                   QStringLiteral("2024-01-05 10:20:30")};
         for (int i = 0; i < cells.size(); ++i)
             grid->SetCells(i % 3, 1 + i / 3, cells[i]);
     }
