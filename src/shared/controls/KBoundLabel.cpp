@@ -34,6 +34,9 @@ TCustomBoundLabel::TCustomBoundLabel(TBoundLabelLink *link, QWidget *control)
 void TCustomBoundLabel::SetCaption(const QString &caption) {
     setText(caption);
     adjustSize();
+    // A hidden label hears of its new size only when shown; place it now.
+    if (FLink != nullptr)
+        FLink->Place();
 }
 
 bool TCustomBoundLabel::Transparent() const {
