@@ -2,16 +2,9 @@
 
 #include "CmErrors.h"
 #include "CmXml.h"
+#include "MBForm.h"
 
 #include <QFileInfo>
-
-namespace {
-
-void showErrorNote(const QString &text) {
-    qWarning("%s", qUtf8Printable(text));
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- value texts
 
@@ -67,7 +60,7 @@ void TMapping::AppendFieldInfo(std::unique_ptr<TFieldInfo> info) {
 
 bool TMapping::LoadFromFile(const QString &fileName) {
     if (!QFileInfo(fileName).isFile()) {
-        showErrorNote(QStringLiteral("找不到文件'%1'").arg(fileName));
+        ShowErrorNote(QStringLiteral("找不到文件'%1'").arg(fileName));
         return false;
     }
     FMappingFileName = fileName;
