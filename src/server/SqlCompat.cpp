@@ -290,6 +290,8 @@ private:
             const QString number = T[count].Text;
             for (qsizetype j = top; j <= last; ++j)
                 erase(j);
+            if (last + 1 < T.size() && T[last + 1].Kind == TTokenKind::Space)
+                erase(last + 1);
             Q_UNUSED(parenthesised);
             const qsizetype end = selectEnd(i + 1);
             T.insert(end, TToken{TTokenKind::Symbol, QStringLiteral(" limit ") + number});

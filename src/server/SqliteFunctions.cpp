@@ -111,7 +111,7 @@ void convertFunction(sqlite3_context *context, int argc, sqlite3_value **argv) {
         sqlite3_result_null(context);
         return;
     }
-    static const QRegularExpression typePattern(QStringLiteral("^([a-z]+)\\s*(?:\\((\\d+)"));
+    static const QRegularExpression typePattern(QStringLiteral("^([a-z]+)\\s*(?:\\((\\d+)\\))?"));
     const QString type = textArg(argv[0]).toLower();
     const auto match = typePattern.match(type);
     const QString base = match.hasMatch() ? match.captured(1) : type;

@@ -1,0 +1,307 @@
+// The data service against a real Server program: sessions, providers,
+// database switching, the fixed statements of the system on the seeded
+// database, bad input and concurrent load.
+#include "CmAPI.h"
+#include "CmErrors.h"
+#include "ServerProcess.h"
+#include "TestSupport.h"
+#include "dataservice/DataFrame.h"
+#include "dataservice/DataServiceClient.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtEndian>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString Admin = QStringLiteral("{5C9B7C8C-33CC-479F-8374-56A710BBFACF}");
+const QString Sentinel = QStringLiteral("{6C9DF2A6-F267-4B12-AA33-64DE366B32BF}");
+
+// The password digest: MD5 of n bytes taken block-wise from the UTF-16LE text.
+QString passwordDigest(const QString &password) {
+    QByteArray encoded(reinterpret_cast<const char *>(password.utf16()), password.size() * 2);
+    const qsizetype n = password.size();
+    QByteArray bytes;
+    for (qsizetype j = 0; 64 * j < n; ++j)
+        bytes += encoded.mid(128 * j, qMin<qsizetype>(64, n - 64 * j));
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+QString errorOf(const std::function<void()> &call) {
+    try {
+        call();
+    } catch (const ECmError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+class DataServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(FServer.start()) << FServer.log().toStdString(); }
+
+    void connect(TDataServiceClient &client) { client.connectTo(FServer.host(), FServer.port()); }
+
+    testsupport::ServerProcess FServer;
+};
+
+TEST_F(DataServiceTest, EchoAndReverse) {
+    TDataServiceClient client;
+    connect(client);
+    EXPECT_EQ(client.echoString(QStringLiteral("你好 abc")), QStringLiteral("你好 abc"));
+    EXPECT_EQ(client.reverseString(QStringLiteral("ab中😀")), QStringLiteral("😀中ba"));
+}
+
+TEST_F(DataServiceTest, UnknownProviderAndRefusedStatementKeepTheSession) {
+    TDataServiceClient client;
+    connect(client);
+    EXPECT_TRUE(errorOf([&] {
+                    client.open(QStringLiteral("dspNone"), QStringLiteral("select 1"));
+                }).contains(QStringLiteral("dspNone")));
+    const QString refused = errorOf(
+        [&] { client.open(QStringLiteral("dspPublic"), QStringLiteral("select * from t_none")); });
+    EXPECT_TRUE(refused.contains(QStringLiteral("no such table: t_none"))) << refused.toStdString();
+    // Providers are found without regard to case; the session goes on.
+    EXPECT_EQ(client.open(QStringLiteral("DSPPUBLIC"), QStringLiteral("select 1 as a")).Rows.size(),
+              1);
+}
+
+TEST_F(DataServiceTest, OpenReturnsAllRowsExecuteNone) {
+    TDataServiceClient client;
+    connect(client);
+    client.execute(QStringLiteral("dspPublic"),
+                   QStringLiteral("create table t_many(id integer primary key, name varchar(20))"));
+    client.execute(QStringLiteral("dspPublic"),
+                   QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                  "where i < 3000) insert into t_many select i, 'r' || i from n"));
+    const TDataPacket packet = client.open(
+        QStringLiteral("dspPublic"), QStringLiteral("select id, name from t_many order by id"));
+    ASSERT_EQ(packet.Rows.size(), 3000);
+    EXPECT_EQ(packet.Columns[0].Name, QStringLiteral("id"));
+    EXPECT_EQ(packet.Columns[1].DataType, int(ftString));
+    EXPECT_EQ(packet.Rows[2999][1].toString(), QStringLiteral("r3000"));
+}
+
+TEST_F(DataServiceTest, EmptyProviderSectionGivesSessionsWithoutProviders) {
+    FServer.setConfig(QStringLiteral("[Server]\nDataBase=finance\n[ServerProviders]\n"));
+    TDataServiceClient client;
+    connect(client);
+    EXPECT_EQ(client.echoString(QStringLiteral("x")), QStringLiteral("x"));
+    EXPECT_FALSE(errorOf([&] {
+                     client.open(QStringLiteral("dspPublic"), QStringLiteral("select 1"));
+                 }).isEmpty());
+}
+
+TEST_F(DataServiceTest, BadProviderNamesFailTheSessionStart) {
+    FServer.setConfig(QStringLiteral("[ServerProviders]\nq1=dspPublic\nq1=dspOther\n"));
+    TDataServiceClient client;
+    connect(client);
+    EXPECT_TRUE(
+        errorOf([&] { client.echoString(QStringLiteral("x")); }).contains(QStringLiteral("q1")));
+}
+
+TEST_F(DataServiceTest, TwoClientsHaveTheirOwnSessions) {
+    TDataServiceClient a;
+    TDataServiceClient b;
+    connect(a);
+    connect(b);
+    a.execute(QStringLiteral("dspLog"),
+              QStringLiteral(
+                  "insert into t_log(id,activity,log_date) values(newid(),'from a',getdate())"));
+    const TDataPacket seen =
+        b.open(QStringLiteral("dspPublic"),
+               QStringLiteral("select activity from t_log where activity = 'FROM A'"));
+    EXPECT_EQ(seen.Rows.size(), 1);
+    // A refused statement in one session does not disturb the other.
+    EXPECT_FALSE(errorOf([&] {
+                     a.execute(QStringLiteral("dspPublic"), QStringLiteral("bogus"));
+                 }).isEmpty());
+    EXPECT_EQ(b.echoString(QStringLiteral("ok")), QStringLiteral("ok"));
+}
+
+TEST_F(DataServiceTest, NewSessionsUseAChangedDatabaseName) {
+    TDataServiceClient before;
+    connect(before);
+    before.execute(QStringLiteral("dspPublic"),
+                   QStringLiteral("insert into t_log(id,activity) values(newid(),'first')"));
+    FServer.setConfig(testsupport::ServerProcess::defaultConfig().replace(
+        QStringLiteral("DataBase=finance"), QStringLiteral("DataBase=  second  ")));
+    TDataServiceClient after;
+    connect(after);
+    EXPECT_EQ(
+        after.open(QStringLiteral("dspPublic"), QStringLiteral("select * from t_log")).Rows.size(),
+        0);
+    EXPECT_TRUE(QFileInfo::exists(FServer.root() + QStringLiteral("Data/second.db")));
+    // The session opened before keeps its database.
+    EXPECT_EQ(
+        before.open(QStringLiteral("dspPublic"), QStringLiteral("select * from t_log")).Rows.size(),
+        1);
+    // A name that cannot be a file is the error of every request of the session.
+    FServer.setConfig(QStringLiteral("[Server]\nDataBase=../x\n[ServerProviders]\nq=dspPublic\n"));
+    TDataServiceClient bad;
+    connect(bad);
+    EXPECT_TRUE(errorOf([&] {
+                    bad.open(QStringLiteral("dspPublic"), QStringLiteral("select 1"));
+                }).contains(QStringLiteral("数据库名称无效")));
+}
+
+TEST_F(DataServiceTest, SessionEndingWithAnOpenRequest) {
+    {
+        QTcpSocket socket;
+        socket.connectToHost(FServer.host(), FServer.port());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        QCborMap request;
+        request.insert(QStringLiteral("id"), 1);
+        request.insert(QStringLiteral("class"), QStringLiteral("TServerMethods"));
+        request.insert(QStringLiteral("op"), QStringLiteral("open"));
+        request.insert(QStringLiteral("provider"), QStringLiteral("dspPublic"));
+        request.insert(
+            QStringLiteral("text"),
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                           "where i < 200000) select i, 'x' || i from n"));
+        socket.write(dataservice::encodeFrame(request));
+        socket.waitForBytesWritten(5000);
+        socket.abort();
+    }
+    TDataServiceClient client;
+    connect(client);
+    EXPECT_EQ(client.echoString(QStringLiteral("still")), QStringLiteral("still"));
+}
+
+// Raw bytes sent on a connection of their own; the server must close it.
+bool serverClosesAfter(const testsupport::ServerProcess &server, const QByteArray &bytes) {
+    QTcpSocket socket;
+    socket.connectToHost(server.host(), server.port());
+    if (!socket.waitForConnected(5000))
+        return false;
+    socket.write(bytes);
+    socket.waitForBytesWritten(5000);
+    for (int i = 0; i < 100 && socket.state() == QAbstractSocket::ConnectedState; ++i)
+        socket.waitForReadyRead(100);
+    return socket.state() != QAbstractSocket::ConnectedState;
+}
+
+TEST_F(DataServiceTest, BadInputEndsOnlyItsOwnSession) {
+    TDataServiceClient bystander;
+    connect(bystander);
+
+    QByteArray oversized("FS\x01\x00", 4);
+    char length[4];
+    qToBigEndian<quint32>(quint32(dataservice::MaxRequestSize + 1), length);
+    oversized.append(length, 4);
+    EXPECT_TRUE(serverClosesAfter(FServer, oversized));
+    EXPECT_TRUE(serverClosesAfter(FServer, QByteArray("GET / HTTP/1.0\r\n\r\n")));
+    QByteArray notCbor("FS\x01\x00\x00\x00\x00\x03", 8);
+    notCbor.append("\xff\xff\xff", 3);
+    EXPECT_TRUE(serverClosesAfter(FServer, notCbor));
+    {
+        QTcpSocket socket;
+        socket.connectToHost(FServer.host(), FServer.port());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        QCborMap request;
+        request.insert(QStringLiteral("op"), QStringLiteral("EchoString"));
+        socket.write(dataservice::encodeFrame(request).left(10));
+        socket.waitForBytesWritten(5000);
+        socket.disconnectFromHost();
+    }
+    TDataServiceClient next;
+    connect(next);
+    EXPECT_EQ(next.echoString(QStringLiteral("next")), QStringLiteral("next"));
+    EXPECT_EQ(bystander.echoString(QStringLiteral("bystander")), QStringLiteral("bystander"));
+    for (int i = 0; i < 50 && !FServer.log().contains(QStringLiteral("middle of a frame")); ++i)
+        QThread::msleep(50);
+    const QString log = FServer.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("exceeds the limit"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("bad frame magic")));
+    EXPECT_TRUE(log.contains(QStringLiteral("malformed CBOR")));
+    EXPECT_TRUE(log.contains(QStringLiteral("middle of a frame")));
+}
+
+TEST_F(DataServiceTest, EightSessionsInsertingAtOnceLoseNothing) {
+    {
+        TDataServiceClient setup;
+        connect(setup);
+        setup.execute(
+            QStringLiteral("dspPublic"),
+            QStringLiteral("create table t_load(id varchar(38) primary key, worker int, n int)"));
+    }
+    constexpr int Workers = 8;
+    constexpr int Rows = 500;
+    std::vector<QString> errors(Workers);
+    std::vector<int> readBack(Workers, -1);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < Workers; ++w) {
+        threads.emplace_back([&, w] {
+            try {
+                TDataServiceClient client;
+                client.connectTo(FServer.host(), FServer.port());
+                for (int i = 0; i < Rows; ++i)
+                    client.execute(
+                        QStringLiteral("dspPublic"),
+                        QStringLiteral("insert into t_load(id, worker, n) values(newid(), %1, %2)")
+                            .arg(w)
+                            .arg(i));
+                readBack[w] =
+                    int(client
+                            .open(QStringLiteral("dspPublic"),
+                                  QStringLiteral("select n from t_load where worker = %1").arg(w))
+                            .Rows.size());
+            } catch (const ECmError &error) {
+                errors[w] = error.message();
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (int w = 0; w < Workers; ++w) {
+        EXPECT_TRUE(errors[w].isEmpty()) << errors[w].toStdString();
+        EXPECT_EQ(readBack[w], Rows);
+    }
+    TDataServiceClient check;
+    connect(check);
+    EXPECT_EQ(check.open(QStringLiteral("dspPublic"), QStringLiteral("select count(*) from t_load"))
+                  .Rows[0][0]
+                  .toInt(),
+              Workers * Rows);
+    EXPECT_FALSE(FServer.log().contains(QStringLiteral("locked")));
+}
+
+TEST(DataServiceClientTest, UnreachableServerIsAClearError) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    TDataServiceClient client;
+    const QString error = errorOf([&] { client.connectTo(QStringLiteral("127.0.0.1"), port); });
+    EXPECT_TRUE(error.contains(QStringLiteral("无法连接到服务器"))) << error.toStdString();
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_TRUE(errorOf([&] {
+                    client.echoString(QStringLiteral("x"));
+                }).contains(QStringLiteral("未连接")));
+}
+
+TEST(DataServiceClientTest, ServerGoneBetweenCalls) {
+    testsupport::ServerProcess server;
+    ASSERT_TRUE(server.start());
+    TDataServiceClient client;
+    client.connectTo(server.host(), server.port());
+    EXPECT_EQ(client.echoString(QStringLiteral("a")), QStringLiteral("a"));
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_FALSE(errorOf([&] { client.echoString(QStringLiteral("b")); }).isEmpty());
+    EXPECT_FALSE(client.isConnected());
+}
+
+TEST(PasswordDigestTest, DefaultPasswordOfTheSeed) {
+    EXPECT_EQ(passwordDigest(QStringLiteral("1")),
+              QStringLiteral("c4ca4238a0b923820dcc509a6f75849b"));
+}
+
+} // namespace
