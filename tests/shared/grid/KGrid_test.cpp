@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "messages/MessageWindow.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -437,6 +438,46 @@ TEST_F(GridTest, ScrollingMovesTheTopRow) {
     int row = -1;
     ASSERT_TRUE(grid->MouseToCell(grid->CellRect(0, 500).center(), col, row));
     EXPECT_EQ(row, 500);
+}
+
+// ---------------------------------------------------------------- painting
+
+QImage Render(TKGrid *grid) {
+    QImage image(grid->viewport()->size(), QImage::Format_RGB32);
+    grid->viewport()->render(&image);
+    return image;
+}
+
+TEST_F(GridTest, PaintsStripesAndTheSelectedRowOnlyWithFocus) {
+    Fill(3);
+    grid->SetRow(2);
+    const QRect row1 = grid->CellRect(2, 1);
+    const QRect row2 = grid->CellRect(2, 2);
+    QImage image = Render(grid);
+    // Near the right edge of the last column no text is drawn.
+    EXPECT_EQ(QColor(image.pixel(row1.right() - 1, row1.center().y())), QColor(255, 255, 255));
+    EXPECT_EQ(QColor(image.pixel(row2.right() - 1, row2.center().y())), QColor(248, 246, 248));
+    window->activateWindow();
+    grid->setFocus();
+    if (!QTest::qWaitForWindowActive(window.get()) || !grid->hasFocus())
+        GTEST_SKIP() << "no window activation on this platform";
+    image = Render(grid);
+    EXPECT_EQ(QColor(image.pixel(row2.right() - 1, row2.center().y())), QColor(128, 128, 128));
+    EXPECT_EQ(QColor(image.pixel(row1.right() - 1, row1.center().y())), QColor(255, 255, 255));
+}
+
+TEST_F(GridTest, EmptyGridShowsThePlaceholderInSilver) {
+    Fill(0);
+    const QImage image = Render(grid);
+    const int top = grid->CellRect(0, 1).top();
+    bool silver = false;
+    for (int y = top; y < top + grid->DefaultRowHeight(); ++y) {
+        for (int x = 0; x < grid->GridWidth(); ++x)
+            silver = silver || QColor(image.pixel(x, y)) == QColor(192, 192, 192);
+    }
+    EXPECT_TRUE(silver);
+    // The band is the grid's colour, with no stripes or selection.
+    EXPECT_EQ(QColor(image.pixel(2, top + 2)), QColor(255, 255, 255));
 }
 
 // ---------------------------------------------------------------- ShowDataSet
