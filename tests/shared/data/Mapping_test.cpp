@@ -1,4 +1,5 @@
 #include "DataTestSupport.h"
+#include "MBForm.h"
 #include "Mapping.h"
 #include "xml/XmlDocument.h"
 
@@ -303,7 +304,12 @@ TEST(MappingTest, MissingAndMalformedFiles) {
     TMapping mapping;
     ASSERT_TRUE(mapping.LoadFromFile(fixture(QStringLiteral("Employee.dm"))));
     const QString missing = dir.filePath(QStringLiteral("none.dm"));
+    TNoteRecorder::setShowWindows(false);
+    TNoteRecorder::clear();
     EXPECT_FALSE(mapping.LoadFromFile(missing));
+    TNoteRecorder::setShowWindows(true);
+    EXPECT_EQ(TNoteRecorder::texts(), QStringList({QStringLiteral("找不到文件'%1'").arg(missing)}));
+    EXPECT_EQ(TNoteRecorder::last().Kind, MB_ICONERROR);
     EXPECT_EQ(mapping.FieldCount(), 3);
     EXPECT_EQ(mapping.MappingFileName(), fixture(QStringLiteral("Employee.dm")));
 
