@@ -160,6 +160,7 @@ bool TKGrid::MouseToCell(const QPoint &point, int &col, int &row) const {
 }
 
 void TKGrid::Relayout() {
+    HideEditor(true);
     FColLefts.resize(ColCount() + 1);
     int x = 0;
     for (int c = 0; c < ColCount(); ++c) {
@@ -195,6 +196,8 @@ void TKGrid::scrollContentsBy(int dx, int dy) {
     Q_UNUSED(dx);
     Q_UNUSED(dy);
     FTopRow = verticalScrollBar()->value() + 1;
+    if (EditorMode())
+        PlaceEditor();
     viewport()->update();
 }
 
@@ -456,16 +459,37 @@ void TKGrid::keyPressEvent(QKeyEvent *event) {
             horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
         break;
     case Qt::Key_Left:
-        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    case Qt::Key_Right: {
+        const int step = event->key() == Qt::Key_Left ? -1 : 1;
+        if (FRowSelect)
+            horizontalScrollBar()->triggerAction(step < 0 ? QAbstractSlider::SliderSingleStepSub
+                                                          : QAbstractSlider::SliderSingleStepAdd);
+        else
+            MoveCol(step);
         break;
-    case Qt::Key_Right:
-        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    }
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!FEditing) {
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+        }
+        ShowEditor();
         break;
     case Qt::Key_Delete:
         break;
-    default:
+    default: {
+        const QString text = event->text();
+        const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (FEditing && typed && !FEmpty) {
+            ShowEditor(&text);
+            break;
+        }
         QAbstractScrollArea::keyPressEvent(event);
         return;
+    }
     }
     event->accept();
     if (event->key() == Qt::Key_Delete && !FEmpty) {
@@ -495,7 +519,6 @@ void TKGrid::mousePressEvent(QMouseEvent *event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    setFocus(Qt::MouseFocusReason);
     const QPoint point = event->position().toPoint();
     FSizingCol = SizingColAt(point);
     if (FSizingCol >= 0) {
@@ -506,12 +529,16 @@ void TKGrid::mousePressEvent(QMouseEvent *event) {
     int col = -1;
     int row = -1;
     if (MouseToCell(point, col, row) && row >= 1) {
+        const bool sameCell = col == FCol && row == FRow;
+        HideEditor(true);
         FSelecting = true;
         FCol = col;
         const bool extend = event->modifiers() & Qt::ShiftModifier;
         if (row == FRow)
             emit CellSelected(FCol, FRow);
         MoveCurrent(row, extend);
+        if (FEditing && sameCell && !extend)
+            ShowEditor();
     }
 }
 
@@ -559,8 +586,11 @@ void TKGrid::mouseDoubleClickEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
         int col = -1;
         int row = -1;
-        if (MouseToCell(event->position().toPoint(), col, row) && row >= 1)
+        if (MouseToCell(event->position().toPoint(), col, row) && row >= 1) {
             emit DoubleClicked();
+            if (FEditing)
+                ShowEditor();
+        }
         return;
     }
     QAbstractScrollArea::mouseDoubleClickEvent(event);

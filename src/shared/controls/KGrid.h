@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <functional>
 
+class QLineEdit;
 class TClientDataSet;
 
 // Set of check columns: bit n stands for column n; columns 32 and beyond can
@@ -37,6 +38,8 @@ class TKGrid : public QAbstractScrollArea {
     Q_PROPERTY(int RowCount READ RowCount WRITE SetRowCount)
     Q_PROPERTY(int Row READ Row WRITE SetRow)
     Q_PROPERTY(int DefaultRowHeight READ DefaultRowHeight WRITE SetDefaultRowHeight)
+    Q_PROPERTY(bool RowSelect READ RowSelect WRITE SetRowSelect)
+    Q_PROPERTY(bool Editing READ Editing WRITE SetEditing)
 
 public:
     // Texts of a check cell, as the Boolean-to-text conversion writes them.
@@ -76,6 +79,9 @@ public:
     int SelectionTop() const;
     int SelectionBottom() const;
     bool IsRowSelected(int row) const;
+    // Whether a data cell is selected: a cell of a selected row with row
+    // selection, only the current cell without.
+    bool IsCellSelected(int col, int row) const;
     // First data row shown below the caption row.
     int TopRow() const { return FTopRow; }
     void SetTopRow(int row);
@@ -130,6 +136,23 @@ public:
     void SetEmpty(bool value);
     QChar Delimiter() const { return FDelimiter; }
     void SetDelimiter(QChar value);
+    // Whole-row selection (on by default); off, the current cell is selected
+    // alone and Left/Right move it.
+    bool RowSelect() const { return FRowSelect; }
+    void SetRowSelect(bool value);
+    // In-place editing of data cells (off by default): F2, Enter, a typed
+    // character or a click on the current cell open an editor over it.
+    bool Editing() const { return FEditing; }
+    void SetEditing(bool value);
+    // Whether the in-place editor is open, and the editor itself (or none).
+    bool EditorMode() const;
+    QLineEdit *InplaceEditor() const { return FEditor; }
+    // Opens the editor on the current cell; initial replaces the cell text
+    // when given. Nothing happens without Editing, on an empty grid or on a
+    // check cell.
+    void ShowEditor(const QString *initial = nullptr);
+    // Closes the editor; without commit the cell gets its text back.
+    void HideEditor(bool commit = true);
     const TCheckChangeEvent &OnCheckChange() const { return FOnCheckChange; }
     void SetOnCheckChange(TCheckChangeEvent handler) { FOnCheckChange = std::move(handler); }
 
@@ -143,6 +166,8 @@ signals:
     void DoubleClicked();
     // A check cell was toggled by mouse.
     void CheckToggled(int col, int row, bool checked);
+    // The in-place editor changed a cell's text.
+    void CellEdited(int col, int row, const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -156,6 +181,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Blank-row test: at most one data row, and every cell of row 1 outside
@@ -174,6 +200,9 @@ private:
     int DataTop() const { return FRowHeight + LineWidth; }
     int RowPitch() const { return FRowHeight + LineWidth; }
     bool PaintFocused() const;
+    void MoveCol(int step);
+    void ScrollToCol(int col);
+    void PlaceEditor();
 
     // Painting (KGridPaint.cpp).
     void PaintCell(QPainter &painter, int col, int row, const QRect &rect, bool selected);
@@ -202,4 +231,10 @@ private:
     bool FEmpty = true;
     QChar FDelimiter;
     bool FCanDelete = true;
+    bool FRowSelect = true;
+    bool FEditing = false;
+    QLineEdit *FEditor = nullptr;
+    int FEditCol = -1;
+    int FEditRow = -1;
+    QString FEditOriginal;
 };

@@ -63,10 +63,10 @@ void TKGrid::paintEvent(QPaintEvent *event) {
             PaintEmptyBand(painter, QRect(-xOffset, top, GridWidth() + 1, FRowHeight + 1));
             continue;
         }
-        const bool selected = focused && IsRowSelected(row);
         for (int col = firstCol; col <= lastCol; ++col) {
             if (FColWidths[col] >= 0)
-                PaintCell(painter, col, row, CellRect(col, row), selected);
+                PaintCell(painter, col, row, CellRect(col, row),
+                          focused && IsCellSelected(col, row));
         }
     }
     if (firstCol == 0) {

@@ -440,6 +440,65 @@ TEST_F(GridTest, ScrollingMovesTheTopRow) {
     EXPECT_EQ(row, 500);
 }
 
+// ---------------------------------------------------------------- cells and editing
+
+TEST_F(GridTest, WithoutRowSelectTheCurrentCellIsSelectedAlone) {
+    Fill(2);
+    grid->SetRowSelect(false);
+    grid->SetColWidths(1, 0); // zero wide, yet a column of its own
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(grid->Col(), 1);
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(grid->Col(), 2);
+    QTest::keyClick(grid, Qt::Key_Right); // no column further right
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_TRUE(grid->IsCellSelected(2, 1));
+    EXPECT_FALSE(grid->IsCellSelected(0, 1));
+    grid->SetRowSelect(true);
+    EXPECT_TRUE(grid->IsCellSelected(0, 1));
+}
+
+TEST_F(GridTest, InplaceEditorWritesTheCellAndCancelRestoresIt) {
+    Fill(2);
+    grid->SetEditing(true);
+    grid->SetRowSelect(false);
+    grid->SetRow(2);
+    grid->SetCol(1);
+    QList<QString> edits;
+    QObject::connect(grid, &TKGrid::CellEdited, [&](int col, int row, const QString &text) {
+        edits.append(QStringLiteral("%1,%2=%3").arg(col).arg(row).arg(text));
+    });
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(grid->EditorMode());
+    QTest::keyClicks(grid->InplaceEditor(), QStringLiteral("99"));
+    EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("99"));
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("1:2"));
+    EXPECT_EQ(edits, (QList<QString>{"1,2=9", "1,2=99", "1,2=1:2"}));
+
+    QTest::keyClick(grid, Qt::Key_A); // a typed character replaces the text
+    ASSERT_TRUE(grid->EditorMode());
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_B);
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("ab"));
+}
+
+TEST_F(GridTest, NoEditorWithoutEditingOnEmptyGridsOrOnCheckCells) {
+    Fill(1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_FALSE(grid->EditorMode());
+    grid->SetEditing(true);
+    grid->SetChecks(0b1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_FALSE(grid->EditorMode());
+    grid->SetEmpty(true);
+    grid->SetChecks(0);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_FALSE(grid->EditorMode());
+}
+
 // ---------------------------------------------------------------- painting
 
 QImage Render(TKGrid *grid) {
