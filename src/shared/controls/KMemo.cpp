@@ -4,7 +4,11 @@
 #include "CmWindowAPI.h"
 #include "KValueMessages.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QTextCursor>
+#include <limits>
 
 TKMemo::TKMemo(QWidget *parent)
     : TMessageWindow<QPlainTextEdit>(parent), FLabelLink(this, /*sidesAtTop=*/true) {
@@ -43,6 +47,50 @@ void TKMemo::keyPressEvent(QKeyEvent *event) {
             event->accept();
             return;
         }
+        // A printable character beyond the maximum length is not typed.
+        if (key >= 0x20 && key != 0x7F && RoomLeft() < event->text().size()) {
+            event->accept();
+            return;
+        }
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+int TKMemo::RoomLeft() const {
+    if (FMaxLength <= 0)
+        return std::numeric_limits<int>::max();
+    const QTextCursor cursor = textCursor();
+    const qsizetype selected = cursor.selectionEnd() - cursor.selectionStart();
+    const qsizetype length = document()->characterCount() - 1; // without the final paragraph
+    return static_cast<int>(qMax<qsizetype>(0, FMaxLength - (length - selected)));
+}
+
+void TKMemo::insertFromMimeData(const QMimeData *source) {
+    if (FMaxLength <= 0 || source == nullptr || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QString text = source->text();
+    const int room = RoomLeft();
+    if (text.size() > room) {
+        text.truncate(room);
+        if (!text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    textCursor().insertText(text);
+    ensureCursorVisible();
+}
+
+void TKMemo::inputMethodEvent(QInputMethodEvent *event) {
+    const int room = RoomLeft();
+    if (FMaxLength > 0 && event->commitString().size() > room) {
+        QString commit = event->commitString().left(room);
+        if (!commit.isEmpty() && commit.back().isHighSurrogate())
+            commit.chop(1);
+        QInputMethodEvent cut(event->preeditString(), event->attributes());
+        cut.setCommitString(commit, event->replacementStart(), event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&cut);
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
 }

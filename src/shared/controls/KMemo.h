@@ -13,10 +13,16 @@ class TKMemo : public TMessageWindow<QPlainTextEdit> {
     Q_PROPERTY(TCustomBoundLabel *EditLabel READ EditLabel)
     Q_PROPERTY(KLabelTypes::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
     Q_PROPERTY(int LabelSpacing READ LabelSpacing WRITE SetLabelSpacing)
+    Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
 
 public:
     // The label on the left, aligned with the memo's top.
     explicit TKMemo(QWidget *parent = nullptr);
+
+    // Most characters the user can type or paste; 0 for no limit. Text set by
+    // code is not cut.
+    int MaxLength() const { return FMaxLength; }
+    void SetMaxLength(int value) { FMaxLength = qMax(0, value); }
 
     TCustomBoundLabel *EditLabel() const { return FLabelLink.Label(); }
     TLabelPosition LabelPosition() const { return FLabelLink.Position(); }
@@ -27,7 +33,13 @@ public:
 protected:
     bool WndProc(TMessage &message) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
+    // How many characters may still be added in place of the selection.
+    int RoomLeft() const;
+
+    int FMaxLength = 0;
     TBoundLabelLink FLabelLink;
 };

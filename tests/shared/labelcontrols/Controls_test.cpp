@@ -9,6 +9,7 @@
 #include "messages/MessageWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -285,6 +286,27 @@ TEST_F(FocusKeys, MemoRejectsForbiddenCharacters) {
     labeltest::TypeText(second, QStringLiteral("a=b?c 中"));
     EXPECT_EQ(second->toPlainText(), QStringLiteral("abc中"));
     EXPECT_TRUE(second->hasFocus());
+}
+
+TEST(Memo, MaxLengthLimitsTypingAndPasting) {
+    TKMemo memo;
+    EXPECT_TRUE(memo.setProperty("MaxLength", 5));
+    labeltest::TypeText(&memo, QStringLiteral("abc中文xyz"));
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("abc中文"));
+
+    // A selection makes room for as many characters as it holds.
+    memo.selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("1234567"));
+    memo.paste();
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("12345"));
+
+    // Text set by code is not cut; 0 means no limit.
+    memo.setPlainText(QStringLiteral("0123456789"));
+    EXPECT_EQ(memo.toPlainText().size(), 10);
+    memo.SetMaxLength(0);
+    memo.moveCursor(QTextCursor::End);
+    labeltest::TypeText(&memo, QStringLiteral("ab"));
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("0123456789ab"));
 }
 
 TEST(CheckBox, PublishesCaptionAndChecked) {
