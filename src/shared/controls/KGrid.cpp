@@ -421,6 +421,13 @@ void TKGrid::SetCheckChange(bool value) {
     viewport()->update();
 }
 
+void TKGrid::SetAlwaysCheckBoxes(bool value) {
+    if (value == FAlwaysCheckBoxes)
+        return;
+    FAlwaysCheckBoxes = value;
+    viewport()->update();
+}
+
 void TKGrid::SetDelimiter(QChar value) {
     if (value == FDelimiter)
         return;

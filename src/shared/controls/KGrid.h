@@ -40,6 +40,7 @@ class TKGrid : public QAbstractScrollArea {
     Q_PROPERTY(int DefaultRowHeight READ DefaultRowHeight WRITE SetDefaultRowHeight)
     Q_PROPERTY(bool RowSelect READ RowSelect WRITE SetRowSelect)
     Q_PROPERTY(bool Editing READ Editing WRITE SetEditing)
+    Q_PROPERTY(bool AlwaysCheckBoxes READ AlwaysCheckBoxes WRITE SetAlwaysCheckBoxes)
 
 public:
     // Texts of a check cell, as the Boolean-to-text conversion writes them.
@@ -136,6 +137,10 @@ public:
     void SetEmpty(bool value);
     QChar Delimiter() const { return FDelimiter; }
     void SetDelimiter(QChar value);
+    // Draws check cells as standard check boxes whatever CheckChange says (the
+    // layout designer's look); toggling still follows CheckChange.
+    bool AlwaysCheckBoxes() const { return FAlwaysCheckBoxes; }
+    void SetAlwaysCheckBoxes(bool value);
     // Whole-row selection (on by default); off, the current cell is selected
     // alone and Left/Right move it.
     bool RowSelect() const { return FRowSelect; }
@@ -231,6 +236,7 @@ private:
     bool FEmpty = true;
     QChar FDelimiter;
     bool FCanDelete = true;
+    bool FAlwaysCheckBoxes = false;
     bool FRowSelect = true;
     bool FEditing = false;
     QLineEdit *FEditor = nullptr;

@@ -119,7 +119,7 @@ void TKGrid::PaintCell(QPainter &painter, int col, int row, const QRect &cellRec
     painter.fillRect(rect, background);
     if (IsCheckCol(col)) {
         const bool checked = IsCheckedText(FCells.Cell(col, row));
-        if (FCheckChange)
+        if (FCheckChange || FAlwaysCheckBoxes)
             DrawCheckBox(painter, rect.adjusted(1, 1, -1, -1), checked);
         else if (checked)
             DrawCheckMark(painter, rect, selected ? clWhite : clBlack);

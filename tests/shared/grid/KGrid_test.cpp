@@ -525,6 +525,54 @@ TEST_F(GridTest, PaintsStripesAndTheSelectedRowOnlyWithFocus) {
     EXPECT_EQ(QColor(image.pixel(row1.right() - 1, row1.center().y())), QColor(255, 255, 255));
 }
 
+int DarkPixels(const QImage &image, const QRect &rect) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += QColor(image.pixel(x, y)).lightness() < 100 ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(GridTest, CheckMarksAreDrawnCentredAndNeverBeyondColumn31) {
+    QStringList captions;
+    QList<int> widths;
+    for (int i = 0; i < 34; ++i) {
+        captions << QString();
+        widths << (i == 31 || i == 33 ? 60 : 0);
+    }
+    grid->ShowCaptions(captions, widths, 0xFFFFFFFFu);
+    grid->AddRow(2);
+    grid->SetCells(31, 1, TKGrid::CheckedText);
+    grid->SetCells(33, 1, TKGrid::CheckedText);
+    grid->SetCells(31, 2, TKGrid::UncheckedText);
+    const QImage image = Render(grid);
+    const QRect mark = grid->CellRect(31, 1);
+    const QRect text = grid->CellRect(33, 1);
+    // Column 31: a mark in the middle, nothing where text would start.
+    EXPECT_GT(DarkPixels(image, QRect(mark.left() + 24, mark.top(), 14, mark.height())), 0);
+    EXPECT_EQ(DarkPixels(image, QRect(mark.left() + 2, mark.top(), 12, mark.height())), 0);
+    EXPECT_EQ(DarkPixels(image, grid->CellRect(31, 2)), 0);
+    // Column 33 shows its text like any other column.
+    EXPECT_GT(DarkPixels(image, QRect(text.left() + 2, text.top(), 12, text.height())), 0);
+    EXPECT_EQ(DarkPixels(image, QRect(text.left() + 24, text.top(), 14, text.height())), 0);
+
+    // The unchecked cell shows a box once boxes are always drawn.
+    const QRect box = grid->CellRect(31, 2);
+    auto marked = [&](const QImage &picture) {
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (QColor(picture.pixel(x, y)) != QColor(248, 246, 248))
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(marked(image));
+    grid->SetAlwaysCheckBoxes(true);
+    EXPECT_TRUE(marked(Render(grid)));
+}
+
 TEST_F(GridTest, EmptyGridShowsThePlaceholderInSilver) {
     Fill(0);
     const QImage image = Render(grid);
