@@ -45,6 +45,8 @@ QTime PickerTimeOfText(const QString &text) {
 
 TKDateTimePicker::TKDateTimePicker(QWidget *parent)
     : TMessageWindow<QDateTimeEdit>(parent), FLabelLink(this) {
+    // Any date with a four-digit year, not only those after the calendar reform.
+    setMinimumDate(QDate(100, 1, 1));
     setDateTime(QDateTime::currentDateTime());
     setDisplayFormat(PickerDateFormat);
     setCalendarPopup(true);

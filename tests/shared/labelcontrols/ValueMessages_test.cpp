@@ -82,6 +82,8 @@ TEST(ValueMessages, SetThenGetGivesTheValueBack) {
          QStringLiteral("自由")},
         {"date picker", Make<TKDateTimePicker>(), QStringLiteral("2024-03-05"),
          QStringLiteral("2024-03-05")},
+        {"date picker, early date", Make<TKDateTimePicker>(), QStringLiteral("1700-01-01"),
+         QStringLiteral("1700-01-01")},
         {"date picker takes a date-time", Make<TKDateTimePicker>(),
          QStringLiteral("2023-12-31 14:05:00"), QStringLiteral("2023-12-31")},
         {"time picker", Make<TKDateTimePicker>([](TKDateTimePicker &p) { p.SetKind(dtkTime); }),
