@@ -661,6 +661,21 @@ TEST_F(ShowDataSetTest, UnknownFieldRaisesBeforeTheGridChanges) {
     EXPECT_EQ(grid->Cells(0, 1), QStringLiteral("旧"));
 }
 
+TEST_F(GridTest, CtrlEndReachesTheLastOfAHundredThousandRows) {
+    Fill(0);
+    grid->AddRow(100000);
+    grid->SetCells(0, 100000, QStringLiteral("最后一行"));
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->Row(), 100000);
+    const QRect last = grid->CellRect(0, 100000);
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_LE(last.bottom(), grid->viewport()->height());
+    EXPECT_EQ(grid->TopRow() + grid->VisibleRowCount() - 1, 100000);
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid->Row(), 1);
+    EXPECT_EQ(grid->TopRow(), 1);
+}
+
 // ---------------------------------------------------------------- export
 
 class GridExportTest : public GridTest {
