@@ -66,7 +66,7 @@ void TSessionThread::run() {
         }
         if (state == TFrameReader::TState::Frame) {
             frameDeadline = QDeadlineTimer::Forever;
-            const QByteArray reply = encodeFrame(methods.handle(request));
+            const QByteArray reply = methods.handleFrame(request);
             socket.write(reply);
             while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState) {
                 if (!socket.waitForBytesWritten(PollMs) && FStop) {

@@ -5,6 +5,7 @@
 #include "PrivateProfile.h"
 #include "dataservice/DataFrame.h"
 
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,6 +23,55 @@ QCborMap errorReply(const QString &message) {
     reply.insert(QStringLiteral("error"), message);
     return reply;
 }
+
+// Writes the rows of a statement straight into CBOR, as an array of row
+// arrays (of indefinite length, since the count is known only at the end).
+class TCborRowSink : public TRowSink {
+public:
+    QByteArray Rows;
+    QList<TDataColumn> Columns;
+
+    TCborRowSink() { start(0); }
+
+    void start(int columnCount) override {
+        FWriter.reset();
+        Rows.clear();
+        Columns.clear();
+        FColumns = columnCount;
+        FWriter = std::make_unique<QCborStreamWriter>(&Rows);
+        FWriter->startArray();
+        FInRow = false;
+    }
+    void null() override { cell()->append(nullptr); }
+    void boolean(bool value) override { cell()->append(value); }
+    void integer(qint64 value) override { cell()->append(value); }
+    void real(double value) override { cell()->append(value); }
+    void text(const char *utf8, int bytes) override { cell()->appendTextString(utf8, bytes); }
+    void blob(const char *data, int bytes) override { cell()->appendByteString(data, bytes); }
+    void endRow() override {
+        cell()->endArray();
+        FInRow = false;
+    }
+    void finish(const QList<TDataColumn> &columns) override { Columns = columns; }
+    // Closes the rows array.
+    void close() {
+        FWriter->endArray();
+        FWriter.reset();
+    }
+
+private:
+    QCborStreamWriter *cell() {
+        if (!FInRow) {
+            FWriter->startArray(quint64(FColumns));
+            FInRow = true;
+        }
+        return FWriter.get();
+    }
+
+    std::unique_ptr<QCborStreamWriter> FWriter;
+    int FColumns = 0;
+    bool FInRow = false;
+};
 
 bool isComponentName(const QString &name) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -136,12 +186,50 @@ QCborMap TServerMethods::handle(const QCborMap &request) {
     if (text.trimmed().isEmpty())
         return finish(errorReply(QStringLiteral("未指定命令文本")));
     try {
-        TDataPacket packet = FConnection->run(text);
-        if (op == QLatin1String(OpOpen))
-            reply = packetToCbor(packet);
-        reply.insert(QStringLiteral("ok"), true);
-        return finish(reply);
+        if (op == QLatin1String(OpExecute)) {
+            FConnection->run(text);
+            reply.insert(QStringLiteral("ok"), true);
+            return finish(reply);
+        }
+        TCborRowSink sink;
+        FConnection->run(text, sink);
+        sink.close();
+        // The reply map is written by hand so that the rows already encoded
+        // go in as they are: id, ok, columns, then rows last.
+        QByteArray payload;
+        {
+            QCborStreamWriter writer(&payload);
+            writer.startMap(4);
+            writer.append(QLatin1String("id"));
+            id.toCbor(writer);
+            writer.append(QLatin1String("ok"));
+            writer.append(true);
+            writer.append(QLatin1String("columns"));
+            writer.startArray(quint64(sink.Columns.size()));
+            for (const TDataColumn &column : sink.Columns) {
+                writer.startArray(2);
+                writer.append(column.Name);
+                writer.append(qint64(column.DataType));
+                writer.endArray();
+            }
+            writer.endArray();
+            writer.append(QLatin1String("rows"));
+        }
+        payload.append(sink.Rows);
+        FEncodedReply = payload;
+        return QCborMap();
     } catch (const ECmError &error) {
         return finish(errorReply(error.message()));
     }
+}
+
+QByteArray TServerMethods::handleFrame(const QCborMap &request) {
+    FEncodedReply.clear();
+    const QCborMap reply = handle(request);
+    if (!FEncodedReply.isEmpty()) {
+        const QByteArray payload = std::move(FEncodedReply);
+        FEncodedReply.clear();
+        return encodeFramePayload(payload);
+    }
+    return encodeFrame(reply);
 }

@@ -24,8 +24,8 @@ public:
     void start();
     QString startError() const { return FStartError; }
 
-    // Answers one request map with its reply map (see docs/protocol.md).
-    QCborMap handle(const QCborMap &request);
+    // Answers one request with the whole reply frame (see docs/protocol.md).
+    QByteArray handleFrame(const QCborMap &request);
 
     QString databaseName() const { return FDataBaseName; }
     // The providers: query name and provider name, in file order.
@@ -34,6 +34,9 @@ public:
     static QString reverseText(const QString &value);
 
 private:
+    // The reply map; an open leaves its reply already encoded in
+    // FEncodedReply and answers an empty map.
+    QCborMap handle(const QCborMap &request);
     void createProviders();
     bool hasProvider(const QString &name) const;
 
@@ -42,4 +45,5 @@ private:
     QString FStartError;
     std::unique_ptr<TSqliteDatabase> FConnection;
     QList<QPair<QString, QString>> FProviders;
+    QByteArray FEncodedReply;
 };

@@ -49,33 +49,6 @@ bool isTextType(TFieldType type) {
            type == ftDate || type == ftTime;
 }
 
-QVariant cellValue(sqlite3_stmt *statement, int column, TFieldType type) {
-    const int storage = sqlite3_column_type(statement, column);
-    if (storage == SQLITE_NULL)
-        return {};
-    if (type == ftBoolean) {
-        if (storage == SQLITE_TEXT) {
-            const QString text = utf8Text(sqlite3_column_text(statement, column),
-                                          sqlite3_column_bytes(statement, column))
-                                     .trimmed()
-                                     .toLower();
-            return text == QLatin1String("true") || (text.toDouble() != 0.0);
-        }
-        return sqlite3_column_double(statement, column) != 0.0;
-    }
-    if (isTextType(type) || storage == SQLITE_TEXT) {
-        const unsigned char *text = sqlite3_column_text(statement, column);
-        return utf8Text(text, sqlite3_column_bytes(statement, column));
-    }
-    if (storage == SQLITE_BLOB) {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
-        return QByteArray(data, sqlite3_column_bytes(statement, column));
-    }
-    if (type == ftFloat || type == ftCurrency || type == ftBCD || storage == SQLITE_FLOAT)
-        return sqlite3_column_double(statement, column);
-    return QVariant::fromValue<qint64>(sqlite3_column_int64(statement, column));
-}
-
 } // namespace
 
 TSqliteDatabase::TSqliteDatabase() = default;
@@ -160,13 +133,77 @@ QString TSqliteDatabase::rewritten(const QString &sql) const {
     return sqlcompat::rewrite(sql, FDateTimeColumns);
 }
 
+namespace {
+
+// Collects the rows of the sink calls into a packet.
+class TPacketSink : public TRowSink {
+public:
+    TDataPacket Packet;
+
+    void start(int columnCount) override {
+        Packet = TDataPacket();
+        FColumns = columnCount;
+    }
+    void null() override { FRow.append(QVariant()); }
+    void boolean(bool value) override { FRow.append(value); }
+    void integer(qint64 value) override { FRow.append(QVariant::fromValue<qint64>(value)); }
+    void real(double value) override { FRow.append(value); }
+    void text(const char *utf8, int bytes) override { FRow.append(QString::fromUtf8(utf8, bytes)); }
+    void blob(const char *data, int bytes) override { FRow.append(QByteArray(data, bytes)); }
+    void endRow() override {
+        Packet.Rows.append(std::move(FRow));
+        FRow = TDataRow();
+        FRow.reserve(FColumns);
+    }
+    void finish(const QList<TDataColumn> &columns) override { Packet.Columns = columns; }
+
+private:
+    TDataRow FRow;
+    int FColumns = 0;
+};
+
+// Hands one cell to the sink in the form its field type asks for.
+void sendCell(sqlite3_stmt *statement, int column, TFieldType type, TRowSink &sink) {
+    const int storage = sqlite3_column_type(statement, column);
+    if (storage == SQLITE_NULL) {
+        sink.null();
+    } else if (type == ftBoolean) {
+        if (storage == SQLITE_TEXT) {
+            const QString text = utf8Text(sqlite3_column_text(statement, column),
+                                          sqlite3_column_bytes(statement, column))
+                                     .trimmed()
+                                     .toLower();
+            sink.boolean(text == QLatin1String("true") || text.toDouble() != 0.0);
+        } else {
+            sink.boolean(sqlite3_column_double(statement, column) != 0.0);
+        }
+    } else if (isTextType(type) || storage == SQLITE_TEXT) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        sink.text(text, sqlite3_column_bytes(statement, column));
+    } else if (storage == SQLITE_BLOB) {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        sink.blob(data, sqlite3_column_bytes(statement, column));
+    } else if (type == ftFloat || type == ftCurrency || type == ftBCD || storage == SQLITE_FLOAT) {
+        sink.real(sqlite3_column_double(statement, column));
+    } else {
+        sink.integer(sqlite3_column_int64(statement, column));
+    }
+}
+
+} // namespace
+
 TDataPacket TSqliteDatabase::run(const QString &sql) {
+    TPacketSink sink;
+    run(sql, sink);
+    return std::move(sink.Packet);
+}
+
+void TSqliteDatabase::run(const QString &sql, TRowSink &sink) {
     if (!FDb)
         throw ECmError(QStringLiteral("数据库未打开"));
     const QByteArray text = rewritten(sql).toUtf8();
     const char *tail = text.constData();
     const char *end = tail + text.size();
-    TDataPacket result;
     bool schemaChanged = false;
     while (tail < end) {
         sqlite3_stmt *statement = nullptr;
@@ -184,28 +221,30 @@ TDataPacket TSqliteDatabase::run(const QString &sql) {
             keyword == QLatin1String("drop"))
             schemaChanged = true;
         tail = next;
-        TDataPacket packet;
+        QList<TDataColumn> header;
         QList<TFieldType> types;
         QList<bool> undecided;
         for (int c = 0; c < columns; ++c) {
             const TFieldType type = declaredFieldType(sqlite3_column_decltype(statement, c));
             types.append(type);
             undecided.append(type == ftUnknown);
-            packet.Columns.append(
+            header.append(
                 TDataColumn{QString::fromUtf8(sqlite3_column_name(statement, c)), int(type)});
         }
+        if (columns > 0)
+            sink.start(columns);
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            TDataRow row;
-            row.reserve(columns);
             for (int c = 0; c < columns; ++c) {
+                // An expression column takes the type of its first value.
                 if (undecided[c] && sqlite3_column_type(statement, c) != SQLITE_NULL) {
                     types[c] = storedFieldType(sqlite3_column_type(statement, c));
-                    packet.Columns[c].DataType = int(types[c]);
+                    header[c].DataType = int(types[c]);
                     undecided[c] = false;
                 }
-                row.append(cellValue(statement, c, types[c]));
+                sendCell(statement, c, types[c], sink);
             }
-            packet.Rows.append(std::move(row));
+            if (columns > 0)
+                sink.endRow();
         }
         if (rc != SQLITE_DONE) {
             const int code = sqlite3_extended_errcode(FDb);
@@ -214,16 +253,16 @@ TDataPacket TSqliteDatabase::run(const QString &sql) {
             raise(sql, code, message);
         }
         sqlite3_finalize(statement);
-        for (int c = 0; c < columns; ++c) {
-            if (undecided[c])
-                packet.Columns[c].DataType = int(ftString);
+        if (columns > 0) {
+            for (int c = 0; c < columns; ++c) {
+                if (undecided[c])
+                    header[c].DataType = int(ftString);
+            }
+            sink.finish(header);
         }
-        if (columns > 0)
-            result = std::move(packet);
     }
     if (schemaChanged)
         prepareSchema();
-    return result;
 }
 
 void TSqliteDatabase::refreshDateTimeColumns() {

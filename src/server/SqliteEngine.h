@@ -13,6 +13,24 @@
 
 struct sqlite3;
 
+// Receives the rows of a statement cell by cell, without building them up
+// first: start(), then per row one call per cell and endRow(), then finish()
+// with the columns and their final field types. A later statement of a batch
+// that returns columns starts again and replaces what came before.
+class TRowSink {
+public:
+    virtual ~TRowSink() = default;
+    virtual void start(int columnCount) = 0;
+    virtual void null() = 0;
+    virtual void boolean(bool value) = 0;
+    virtual void integer(qint64 value) = 0;
+    virtual void real(double value) = 0;
+    virtual void text(const char *utf8, int bytes) = 0;
+    virtual void blob(const char *data, int bytes) = 0;
+    virtual void endRow() = 0;
+    virtual void finish(const QList<TDataColumn> &columns) = 0;
+};
+
 class TSqliteDatabase {
 public:
     // How long a statement waits for another connection's write lock.
@@ -35,6 +53,8 @@ public:
     // dialect. Returns the rows of the last statement that returns columns.
     // Raises ECmError with the engine's text when the database refuses it.
     TDataPacket run(const QString &sql);
+    // The same, handing the rows to a sink as they come.
+    void run(const QString &sql, TRowSink &sink);
 
     // Runs a script in the engine's own dialect, without the rewrite.
     void runScript(const QString &sql);

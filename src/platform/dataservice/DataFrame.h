@@ -39,6 +39,8 @@ inline constexpr char OpReverseString[] = "ReverseString";
 
 // The whole frame (header and payload) of a CBOR map.
 QByteArray encodeFrame(const QCborMap &message);
+// The whole frame of a payload that is already CBOR.
+QByteArray encodeFramePayload(const QByteArray &payload);
 
 // Collects bytes as they arrive and cuts them into frames.
 class TFrameReader {
@@ -54,6 +56,8 @@ public:
     // are no valid frame (bad magic, unknown version, too large, not a CBOR
     // map); errorText() tells why and the reader stays in error.
     TState next(QCborMap &message);
+    // The same without parsing: payload holds the frame's CBOR bytes.
+    TState nextPayload(QByteArray &payload);
 
     QString errorText() const { return FError; }
     // True while part of a frame is buffered.
@@ -71,5 +75,20 @@ private:
 // raises ECmError when the value is not a packet.
 QCborMap packetToCbor(const TDataPacket &packet);
 TDataPacket packetFromCbor(const QCborMap &map);
+
+// A reply as the client reads it.
+struct TReply {
+    qint64 Id = -1;
+    bool Ok = false;
+    QString Error;
+    QString Value;
+    bool HasPacket = false;
+    TDataPacket Packet;
+};
+
+// Reads a reply payload straight into a TReply, without an intermediate CBOR
+// tree; keys may come in any order and unknown keys are skipped. False with
+// error set when the payload is no valid reply.
+bool decodeReply(const QByteArray &payload, TReply &reply, QString &error);
 
 } // namespace dataservice

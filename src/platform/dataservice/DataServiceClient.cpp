@@ -52,7 +52,7 @@ void TDataServiceClient::fail(const QString &message) {
     throw ECmError(message);
 }
 
-QCborMap TDataServiceClient::call(const QCborMap &request) {
+TReply TDataServiceClient::call(const QCborMap &request) {
     if (!isConnected())
         throw ECmError(QStringLiteral("未连接到服务器"));
     const qint64 id = FNextId++;
@@ -74,17 +74,20 @@ QCborMap TDataServiceClient::call(const QCborMap &request) {
 
     TFrameReader reader(MaxReplySize);
     for (;;) {
-        QCborMap reply;
-        const auto state = reader.next(reply);
+        QByteArray payload;
+        const auto state = reader.nextPayload(payload);
         if (state == TFrameReader::TState::Error)
             fail(QStringLiteral("服务器的应答无效：%1").arg(reader.errorText()));
         if (state == TFrameReader::TState::Frame) {
-            if (reply.value(QStringLiteral("id")).toInteger(-1) != id)
+            TReply reply;
+            QString error;
+            if (!decodeReply(payload, reply, error))
+                fail(QStringLiteral("服务器的应答无效：%1").arg(error));
+            if (reply.Id != id)
                 fail(QStringLiteral("服务器的应答无效：编号不符"));
-            if (!reply.value(QStringLiteral("ok")).toBool()) {
-                const QString error = reply.value(QStringLiteral("error")).toString();
-                throw ECmError(error.isEmpty() ? QStringLiteral("服务器报告了未知错误") : error);
-            }
+            if (!reply.Ok)
+                throw ECmError(reply.Error.isEmpty() ? QStringLiteral("服务器报告了未知错误")
+                                                     : reply.Error);
             return reply;
         }
         if (FSocket->bytesAvailable() > 0) {
@@ -107,12 +110,8 @@ TDataPacket TDataServiceClient::open(const QString &provider, const QString &sql
     request.insert(QStringLiteral("op"), QString::fromLatin1(OpOpen));
     request.insert(QStringLiteral("provider"), provider);
     request.insert(QStringLiteral("text"), sql);
-    const QCborMap reply = call(request);
-    try {
-        return packetFromCbor(reply);
-    } catch (const ECmError &error) {
-        fail(error.message());
-    }
+    TReply reply = call(request);
+    return std::move(reply.Packet);
 }
 
 void TDataServiceClient::execute(const QString &provider, const QString &sql) {
@@ -127,12 +126,12 @@ QString TDataServiceClient::echoString(const QString &value) {
     QCborMap request;
     request.insert(QStringLiteral("op"), QString::fromLatin1(OpEchoString));
     request.insert(QStringLiteral("text"), value);
-    return call(request).value(QStringLiteral("value")).toString();
+    return call(request).Value;
 }
 
 QString TDataServiceClient::reverseString(const QString &value) {
     QCborMap request;
     request.insert(QStringLiteral("op"), QString::fromLatin1(OpReverseString));
     request.insert(QStringLiteral("text"), value);
-    return call(request).value(QStringLiteral("value")).toString();
+    return call(request).Value;
 }

@@ -17,6 +17,9 @@
 #include <memory>
 
 class QTcpSocket;
+namespace dataservice {
+struct TReply;
+}
 
 class TDataServiceClient {
 public:
@@ -49,7 +52,7 @@ public:
     QString reverseString(const QString &value);
 
 private:
-    QCborMap call(const QCborMap &request);
+    dataservice::TReply call(const QCborMap &request);
     [[noreturn]] void fail(const QString &message);
 
     std::unique_ptr<QTcpSocket> FSocket;
