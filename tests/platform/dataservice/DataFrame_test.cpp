@@ -115,3 +115,40 @@ TEST(DataFrameTest, MalformedPacketsRaise) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DataFrameTest, RepliesAreReadWhateverTheKeyOrder) {
+    QCborMap map;
+    map.insert(QStringLiteral("rows"), QCborArray{QCborArray{QStringLiteral("文本"), nullptr}});
+    map.insert(QStringLiteral("extra"), QCborMap{{QStringLiteral("x"), 1}});
+    map.insert(QStringLiteral("columns"),
+               QCborArray{QCborArray{QStringLiteral("a"), 1}, QCborArray{QStringLiteral("b"), 3}});
+    map.insert(QStringLiteral("ok"), true);
+    map.insert(QStringLiteral("id"), 42);
+    TReply reply;
+    QString error;
+    ASSERT_TRUE(decodeReply(map.toCborValue().toCbor(), reply, error)) << error.toStdString();
+    EXPECT_EQ(reply.Id, 42);
+    EXPECT_TRUE(reply.Ok);
+    ASSERT_TRUE(reply.HasPacket);
+    EXPECT_EQ(reply.Packet.Columns.size(), 2);
+    EXPECT_EQ(reply.Packet.Rows[0][0].toString(), QStringLiteral("文本"));
+    EXPECT_FALSE(reply.Packet.Rows[0][1].isValid());
+}
+
+TEST(DataFrameTest, InvalidRepliesAreRefused) {
+    TReply reply;
+    QString error;
+    QCborMap wrongWidth;
+    wrongWidth.insert(QStringLiteral("columns"), QCborArray{QCborArray{QStringLiteral("a"), 1}});
+    wrongWidth.insert(QStringLiteral("rows"), QCborArray{QCborArray{1, 2}});
+    EXPECT_FALSE(decodeReply(wrongWidth.toCborValue().toCbor(), reply, error));
+    QCborMap rowsAlone;
+    rowsAlone.insert(QStringLiteral("rows"), QCborArray{});
+    EXPECT_FALSE(decodeReply(rowsAlone.toCborValue().toCbor(), reply, error));
+    EXPECT_FALSE(decodeReply(QByteArray("\x83\x01", 2), reply, error));
+    EXPECT_FALSE(decodeReply(QByteArray("\xa1\x61", 2), reply, error));
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <QLibrary>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
