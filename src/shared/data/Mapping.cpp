@@ -219,7 +219,9 @@ void TMapping::RebuildDisplayLists() {
 
 TMappingDesigner::TMappingDesigner() = default;
 
-TMappingDesigner::~TMappingDesigner() = default;
+TMappingDesigner::~TMappingDesigner() {
+    FreeControls();
+}
 
 void TMappingDesigner::AddInfo(std::unique_ptr<TFieldInfo> info) {
     AppendFieldInfo(std::move(info));

@@ -7,12 +7,14 @@
 #include "CmAPI.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <memory>
 #include <vector>
 
-class QWidget;
+class TClientDataSet;
 class TXmlDocument;
 class TXmlNode;
 
@@ -36,8 +38,9 @@ public:
     bool NotNull = false;
     // The value of the record being edited; never stored in the file.
     QString Buffer;
-    // The entry control generated for the column; not owned.
-    QWidget *Control = nullptr;
+    // The entry control generated for the column; not owned (its container
+    // owns it), and cleared by itself when the control is destroyed.
+    QPointer<QWidget> Control;
 };
 
 // Boolean and integer texts of mapping files.
@@ -70,6 +73,12 @@ public:
     virtual QString GenerateUpdateSql(const QString &id) const;
     virtual QString GenerateDeleteSql(const QString &id) const;
     QString ForeignKeyFilterBy(const QString &value) const;
+
+    // Column buffers (EntryBuffers.cpp).
+    void ClearBuffers();
+    void DataToBuffers(const TClientDataSet &dataSet);
+    void ObjectToBuffer(QObject *winControl, int operation);
+    void BufferToObject(QObject *winControl, int operation);
 
     // ------------------------------------------------------------ columns
 
@@ -188,10 +197,15 @@ public:
     void SetControlsContainer(QWidget *value) { FControlsContainer = value; }
     bool UserMode() const { return FUserMode; }
 
+    // Entry controls (EntryControls.cpp).
+    void GenerateControls();
+    void FreeControls();
+    bool IsDataReady() const;
+
 protected:
     void BuildDocument(TXmlDocument &document) const;
 
-    QWidget *FControlsContainer = nullptr;
+    QPointer<QWidget> FControlsContainer;
     bool FUserMode = false;
 };
 

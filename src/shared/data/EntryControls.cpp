@@ -1,0 +1,271 @@
+#include "EntryControls.h"
+
+#include "ClientConnection.h"
+#include "CmAPI.h"
+#include "CmMessages.h"
+#include "KCheckBox.h"
+#include "KLabelControls.h"
+#include "Mapping.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString SuperAdministratorId = QStringLiteral("{5C9B7C8C-33CC-479F-8374-56A710BBFACF}");
+
+bool SameName(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// An entry that names a control: not empty and none of "#", "*", "$" first.
+bool NamesControl(const QString &entry) {
+    return !entry.isEmpty() && !entry.startsWith(QLatin1Char('#')) &&
+           !entry.startsWith(QLatin1Char('*')) && !entry.startsWith(QLatin1Char('$'));
+}
+
+// An entry that lets the user change the value: not empty, not taken from a
+// property or an expression.
+bool TakesInput(const QString &entry) {
+    return !entry.isEmpty() && !entry.startsWith(QLatin1Char('#')) &&
+           !entry.startsWith(QLatin1Char('*'));
+}
+
+int ControlWidthFor(int columns) {
+    switch (columns) {
+    case 1:
+        return 400;
+    case 2:
+        return 250;
+    default:
+        return 180;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- rules
+
+QString EntryColumnName(const TFieldInfo &info) {
+    return info.Alias.isEmpty() ? info.Field : info.Alias;
+}
+
+QString EntryControlName(const TFieldInfo &info) {
+    return ColumnToPropertyName(EntryColumnName(info)).toLower();
+}
+
+bool EntryHasControl(const TMapping &mapping, const TFieldInfo &info) {
+    if (SameName(info.Field, mapping.ForeignKey()) || SameName(info.Field, mapping.PrimaryKey()))
+        return false;
+    return NamesControl(info.Insert) || NamesControl(info.Update) || NamesControl(info.Display);
+}
+
+bool EntryControlEnabled(const TMapping &mapping, const TFieldInfo &info) {
+    return !mapping.ReadOnly() && !IsSystemColumn(EntryColumnName(info)) &&
+           TakesInput(info.Insert) && TakesInput(info.Update);
+}
+
+TEntryControlKind EntryControlKindOf(const TFieldInfo &info) {
+    const QString name = EntryColumnName(info).toLower();
+    if (IsSystemColumn(name)) {
+        if (name == QLatin1String("create_user_id") || name == QLatin1String("modify_user_id"))
+            return TEntryControlKind::ComboBox;
+        return TEntryControlKind::Edit;
+    }
+    switch (info.DataType) {
+    case ftBoolean:
+        return TEntryControlKind::CheckBox;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp:
+        return TEntryControlKind::DateTimePicker;
+    case ftGuid:
+        return TEntryControlKind::ComboBox;
+    default:
+        return info.Size > EntryMemoSize ? TEntryControlKind::Memo : TEntryControlKind::Edit;
+    }
+}
+
+TEntryLayout EntryLayoutOf(const TMapping &mapping) {
+    TEntryLayout layout;
+    const int count = mapping.FieldCount();
+    layout.Columns = count <= 14 ? 1 : count <= 26 ? 2 : 3;
+    layout.ControlWidth = ControlWidthFor(layout.Columns);
+    int longest = 0;
+    for (int i = 0; i < count; ++i)
+        longest = std::max(longest, static_cast<int>(mapping.FieldInfos(i)->Caption.length()));
+    layout.LabelWidth = std::max(EntryMinLabelWidth, EntryLabelCharWidth * longest);
+    for (int j = 0; j < layout.Columns; ++j)
+        layout.Lefts.append(layout.LabelWidth + EntryMargin +
+                            j * (layout.ControlWidth + layout.LabelWidth + EntryColumnGap));
+    const int lastLeft = layout.Lefts.constLast();
+    layout.ClientWidth = lastLeft + layout.ControlWidth + EntryMargin;
+    layout.WideWidth = lastLeft + layout.ControlWidth - layout.LabelWidth - EntryMargin;
+    return layout;
+}
+
+// ---------------------------------------------------------------- lookup lists
+
+QString LookupListStatement(const QString &listName) {
+    const QString name = listName.toLower();
+    if (name == QLatin1String("bru_list"))
+        return QStringLiteral("select id,name from getcompanys(3)");
+    if (name == QLatin1String("client_list"))
+        return QStringLiteral("select id,name from getcompanys(1)");
+    if (name == QLatin1String("our_company_list"))
+        return QStringLiteral("select id,name from getcompanys(2)");
+    if (name == QLatin1String("all_employees"))
+        return QStringLiteral("select id,name from t_employee");
+    if (name == QLatin1String("employee_list"))
+        return QStringLiteral("select id,name from t_employee where id <> '%1'")
+            .arg(SuperAdministratorId);
+    if (name == QLatin1String("tax_manager"))
+        return QStringLiteral("select id,name from t_manager");
+    // The type code goes in as a literal: a quote in it cannot end the text.
+    return QStringLiteral("select id,name from getdics(%1)").arg(SqlValueText(name, ftString));
+}
+
+void FillLookupList(TKComboBox *comboBox, const QString &listName, TClientDataSet *dataSet) {
+    if (comboBox == nullptr || listName.isEmpty())
+        return;
+    TClientDataSet *data = dataSet != nullptr ? dataSet : GetConnection()->DataSet();
+    comboBox->clear();
+    data->Close();
+    data->SetCommandText(LookupListStatement(listName));
+    data->Open();
+    for (data->First(); !data->Eof(); data->Next())
+        comboBox->Add(data->FieldByName(QStringLiteral("name")).AsString().trimmed(),
+                      data->FieldByName(QStringLiteral("id")).AsString().trimmed());
+    data->Close();
+}
+
+// ---------------------------------------------------------------- TMappingDesigner
+
+namespace {
+
+// Creates the control of one column with its label, limits and natural
+// height; the caller names and places it.
+QWidget *CreateEntryControl(const TFieldInfo &info, bool userMode, QWidget *container) {
+    const TEntryControlKind kind = EntryControlKindOf(info);
+    switch (kind) {
+    case TEntryControlKind::CheckBox: {
+        auto *box = new TKCheckBox(container);
+        box->setText(info.Caption);
+        box->resize(box->width(), box->sizeHint().height());
+        return box;
+    }
+    case TEntryControlKind::DateTimePicker: {
+        auto *picker = new TKDateTimePicker(container);
+        // A time column edits its time of day, not a date.
+        if (info.DataType == ftTime)
+            picker->SetKind(dtkTime);
+        picker->EditLabel()->SetCaption(info.Caption);
+        picker->resize(picker->width(), picker->sizeHint().height());
+        return picker;
+    }
+    case TEntryControlKind::ComboBox: {
+        auto *combo = new TKComboBox(container);
+        combo->EditLabel()->SetCaption(info.Caption);
+        combo->resize(combo->width(), combo->sizeHint().height());
+        if (!userMode) {
+            const QString name = EntryColumnName(info).toLower();
+            const bool bookkeeping =
+                name == QLatin1String("create_user_id") || name == QLatin1String("modify_user_id");
+            FillLookupList(combo, bookkeeping ? QStringLiteral("all_employees") : info.Sort);
+        }
+        return combo;
+    }
+    case TEntryControlKind::Memo: {
+        auto *memo = new TKMemo(container);
+        memo->EditLabel()->SetCaption(info.Caption);
+        memo->clear();
+        memo->SetMaxLength(info.Size / 2);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        memo->resize(memo->width(), EntryMemoHeight);
+        return memo;
+    }
+    case TEntryControlKind::Edit:
+        break;
+    }
+    auto *edit = new TKEdit(container);
+    edit->EditLabel()->SetCaption(info.Caption);
+    edit->clear();
+    // A length of 0 would refuse every character; such a column has no limit.
+    if (info.DataType == ftString && info.Size / 2 > 0)
+        edit->setMaxLength(info.Size / 2);
+    if (info.DataType == ftSmallint || info.DataType == ftInteger || info.DataType == ftWord)
+        edit->SetLimitType(ltInt);
+    else if (info.DataType == ftFloat)
+        edit->SetLimitType(ltFloat);
+    edit->resize(edit->width(), edit->sizeHint().height());
+    return edit;
+}
+
+} // namespace
+
+void TMappingDesigner::GenerateControls() {
+    QWidget *container = FControlsContainer;
+    if (container == nullptr)
+        return;
+    const TEntryLayout layout = EntryLayoutOf(*this);
+    const int last = layout.Columns - 1;
+    int top = EntryMargin;
+    int position = 0;
+    int rowHeight = EntryMinRowHeight;
+    QWidget *previous = nullptr;
+    for (int i = 0; i < FieldCount(); ++i) {
+        TFieldInfo &info = *FieldInfos(i);
+        if (!EntryHasControl(*this, info))
+            continue;
+        const bool wide = info.Size > EntryWideSize;
+        if (wide && position != 0) {
+            position = 0;
+            top += rowHeight + EntryRowGap;
+        }
+        QWidget *control = CreateEntryControl(info, FUserMode, container);
+        control->setObjectName(EntryControlName(info));
+        control->setEnabled(EntryControlEnabled(*this, info));
+        control->setGeometry(layout.Lefts.at(position), top,
+                             wide ? layout.WideWidth : layout.ControlWidth, control->height());
+        control->setProperty("TabOrder", i);
+        if (previous != nullptr)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+        info.Control = control;
+        control->show();
+
+        rowHeight = std::max(control->height(), EntryMinRowHeight);
+        if (position == last || wide) {
+            position = 0;
+            top += rowHeight + EntryRowGap;
+        } else {
+            ++position;
+        }
+        if (info.NotNull)
+            SendWindowMessage(control, CMM_SETREQUIRED, 1, 0);
+    }
+    const int height =
+        position == 0 ? top + EntryBottomMargin : top + rowHeight + EntryBottomMargin;
+    container->resize(layout.ClientWidth, height);
+}
+
+void TMappingDesigner::FreeControls() {
+    for (int i = 0; i < FieldCount(); ++i) {
+        TFieldInfo &info = *FieldInfos(i);
+        delete info.Control.data();
+        info.Control = nullptr;
+    }
+    if (FControlsContainer != nullptr)
+        FControlsContainer->update();
+}
+
+bool TMappingDesigner::IsDataReady() const {
+    for (int i = 0; i < FieldCount(); ++i) {
+        QWidget *control = FieldInfos(i)->Control;
+        if (control != nullptr && SendWindowMessage(control, CMM_CHECKVALUE, 0, 0) == 0)
+            return false;
+    }
+    return true;
+}
