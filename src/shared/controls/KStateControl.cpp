@@ -52,7 +52,11 @@ void TKStateControl::leaveEvent(QEvent *event) {
 }
 
 void TKStateControl::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
+        // A disabled control gets no mouse events, so it forgets the hover.
+        if (!isEnabled())
+            FState = Glass::msNormal;
         update();
+    }
     QWidget::changeEvent(event);
 }
