@@ -102,6 +102,7 @@ public:
         dropDboPrefix();
         dropUnicodePrefix();
         renameFunctions();
+        optionalKeywords();
         quoteDateParts();
         rewriteConvert();
         concatenation();
@@ -186,6 +187,25 @@ private:
         for (qsizetype i = 0; i < T.size(); ++i) {
             if (isWord(i, "isnull") && isSymbol(nextSig(i), "("))
                 T[i].Text = QStringLiteral("ifnull");
+        }
+    }
+
+    // "delete t where", "insert t(...)" and "begin/commit/rollback tran".
+    void optionalKeywords() {
+        for (qsizetype i = 0; i < T.size(); ++i) {
+            const qsizetype next = nextSig(i);
+            if (next < 0)
+                break;
+            const qsizetype before = prevSig(i);
+            const bool statementStart = before < 0 || isSymbol(before, ";");
+            if (statementStart && isWord(i, "delete") && isName(next) && !isWord(next, "from"))
+                T[i].Text += QStringLiteral(" from");
+            else if (statementStart && isWord(i, "insert") && isName(next) &&
+                     !isWord(next, "into") && !isWord(next, "or"))
+                T[i].Text += QStringLiteral(" into");
+            else if ((isWord(i, "begin") || isWord(i, "commit") || isWord(i, "rollback")) &&
+                     isWord(next, "tran"))
+                T[next].Text = QStringLiteral("transaction");
         }
     }
 

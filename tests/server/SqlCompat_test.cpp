@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
             "collate nocase, n int, t text collate nocase)"},
         RewriteCase{"create table x(text varchar(10) collate binary)",
                     "create table x(text varchar(10) collate binary)"},
+        RewriteCase{"delete t_log where id = '1'", "delete from t_log where id = '1'"},
+        RewriteCase{"insert t_log(id) values('1'); delete from t",
+                    "insert into t_log(id) values('1'); delete from t"},
+        RewriteCase{"begin tran; commit tran", "begin transaction; commit transaction"},
         RewriteCase{"alter table x add memo varchar(20)",
                     "alter table x add memo varchar(20) collate nocase"}));
 
