@@ -8,11 +8,15 @@
 // ---------------------------------------------------------------- TField
 
 QString TField::FieldName() const {
-    return FDataSet->Data().Columns[FColumn].Name;
+    const QList<TDataColumn> &columns = FDataSet->Data().Columns;
+    return FColumn >= 0 && FColumn < columns.size() ? columns[FColumn].Name : QString();
 }
 
 TFieldType TField::DataType() const {
-    return static_cast<TFieldType>(FDataSet->Data().Columns[FColumn].DataType);
+    const QList<TDataColumn> &columns = FDataSet->Data().Columns;
+    return FColumn >= 0 && FColumn < columns.size()
+               ? static_cast<TFieldType>(columns[FColumn].DataType)
+               : ftUnknown;
 }
 
 QVariant TField::Value() const {

@@ -198,9 +198,14 @@ TEST(ClientDataSetTest, NavigationAndFields) {
     dataSet.Last();
     EXPECT_EQ(dataSet.RecNo(), 5);
 
+    // A field kept after the dataset closed reads as null and does not fail.
+    const TField kept = dataSet.FieldByName(QStringLiteral("name"));
     dataSet.Close();
     EXPECT_FALSE(dataSet.Active());
     EXPECT_EQ(dataSet.RecordCount(), 0);
+    EXPECT_TRUE(kept.IsNull());
+    EXPECT_EQ(kept.FieldName(), QString());
+    EXPECT_EQ(kept.AsString(), QString());
 }
 
 TEST(ClientDataSetTest, DeleteRemovesTheCurrentRowLocally) {
