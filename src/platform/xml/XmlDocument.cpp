@@ -177,6 +177,9 @@ QString DecodeDocument(const QByteArray &bytes, const QString &sourceName) {
 
 namespace {
 
+// Deeper documents are refused rather than risking the stack.
+constexpr int MaxDepth = 256;
+
 bool isXmlChar(char32_t ch) {
     return ch == 0x9 || ch == 0xA || ch == 0xD || (ch >= 0x20 && ch <= 0xD7FF) ||
            (ch >= 0xE000 && ch <= 0xFFFD) || (ch >= 0x10000 && ch <= 0x10FFFF);
@@ -257,6 +260,12 @@ void TXmlDocument::LoadFromBytes(const QByteArray &bytes, const QString &sourceN
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (stack.size() >= MaxDepth)
+                throw ECmError(
+                    QStringLiteral("文件“%1”不是有效的XML文档：元素嵌套超过%2层（第%3行）")
+                        .arg(sourceName)
+                        .arg(MaxDepth)
+                        .arg(reader.lineNumber()));
             TXmlNode *node = nullptr;
             if (stack.isEmpty()) {
                 root = std::make_unique<TXmlNode>(reader.name().toString());

@@ -106,6 +106,7 @@ TEST(XmlDocumentTest, MalformedAndUndecodableFilesRaiseWithNameAndPosition) {
         {"bad utf-8", "<a>\xC3\x28</a>", "UTF-8"},
         {"two roots", "<a/><b/>", "第1行"},
         {"truncated", "<a><b>", "x.xml"},
+        {"too deep", QByteArray("<a>").repeated(100000), "嵌套"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
