@@ -33,7 +33,9 @@ class TKGrid : public QAbstractScrollArea {
     Q_PROPERTY(bool CanDelete READ CanDelete WRITE SetCanDelete)
     Q_PROPERTY(bool CheckChange READ CheckChange WRITE SetCheckChange)
     Q_PROPERTY(bool Empty READ Empty WRITE SetEmpty)
-    Q_PROPERTY(QChar Delimiter READ Delimiter WRITE SetDelimiter)
+    // Published as a text so that scripts can set it by name: the first
+    // character counts, an empty text means none.
+    Q_PROPERTY(QString Delimiter READ DelimiterText WRITE SetDelimiterText)
     Q_PROPERTY(int ColCount READ ColCount WRITE SetColCount)
     Q_PROPERTY(int RowCount READ RowCount WRITE SetRowCount)
     Q_PROPERTY(int Row READ Row WRITE SetRow)
@@ -137,6 +139,8 @@ public:
     void SetEmpty(bool value);
     QChar Delimiter() const { return FDelimiter; }
     void SetDelimiter(QChar value);
+    QString DelimiterText() const { return FDelimiter.isNull() ? QString() : QString(FDelimiter); }
+    void SetDelimiterText(const QString &text) { SetDelimiter(text.isEmpty() ? QChar() : text[0]); }
     // Draws check cells as standard check boxes whatever CheckChange says (the
     // layout designer's look); toggling still follows CheckChange.
     bool AlwaysCheckBoxes() const { return FAlwaysCheckBoxes; }

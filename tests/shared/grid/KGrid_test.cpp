@@ -1,6 +1,7 @@
 #include "ClientDataSet.h"
 #include "CmErrors.h"
 #include "CmMessages.h"
+#include "CmWindowAPI.h"
 #include "KGrid.h"
 #include "MBForm.h"
 #include "TestSupport.h"
@@ -71,6 +72,11 @@ TEST_F(GridTest, PublishedPropertiesAreReachableByName) {
     EXPECT_TRUE(grid->setProperty("Delimiter", QChar(u' ')));
     EXPECT_EQ(grid->Delimiter(), QChar(u' '));
     EXPECT_EQ(grid->property("Empty").toBool(), true);
+    // As a window script sets them: by name, ignoring case, from texts.
+    EXPECT_TRUE(SetPublishedProperty(grid, QStringLiteral("delimiter"), QStringLiteral("-")));
+    EXPECT_EQ(grid->Delimiter(), QChar(u'-'));
+    EXPECT_TRUE(SetPublishedProperty(grid, QStringLiteral("candelete"), QStringLiteral("-1")));
+    EXPECT_TRUE(grid->CanDelete());
 }
 
 struct AddRowCase {
