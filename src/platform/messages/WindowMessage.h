@@ -71,6 +71,18 @@ qintptr DefaultWindowProc(QObject *receiver, TMessage &message);
 // order, starting from the window's focus widget; false when nothing moved.
 bool FocusNextPrevControl(QWidget *widget, bool next);
 
+// The words of a parameter (a WM_COMMAND wParam carries the notification code
+// in its high word and the control id in its low word).
+constexpr quint16 LoWord(quintptr value) {
+    return quint16(value & 0xFFFF);
+}
+constexpr quint16 HiWord(quintptr value) {
+    return quint16((value >> 16) & 0xFFFF);
+}
+constexpr quintptr MakeWParam(quint16 low, quint16 high) {
+    return (quintptr(high) << 16) | quintptr(low);
+}
+
 // Text parameters: a zero-terminated UTF-16 text passed as a message parameter.
 inline quintptr TextParam(const QString &text) {
     return reinterpret_cast<quintptr>(text.utf16());

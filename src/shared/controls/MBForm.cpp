@@ -310,7 +310,8 @@ void TFrmMessageBox::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void TFrmMessageBox::mouseReleaseEvent(QMouseEvent *event) {
-    const bool click = FPressed && !FDragging && rect().contains(event->position().toPoint());
+    const bool click = FPressed && !FDragging && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     FPressed = false;
     FDragging = false;
     event->accept();

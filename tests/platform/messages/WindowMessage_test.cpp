@@ -119,6 +119,13 @@ TEST(WindowMessage, HookAnswersBeforeTheObject) {
     EXPECT_EQ(InstallMessageHook(nullptr, {}), nullptr);
 }
 
+TEST(WindowMessage, ParameterWords) {
+    const quintptr wParam = MakeWParam(7, quint16(CMM_VALUECHANGED));
+    EXPECT_EQ(wParam, (quintptr(CMM_VALUECHANGED) << 16) | 7u);
+    EXPECT_EQ(HiWord(wParam), CMM_VALUECHANGED);
+    EXPECT_EQ(LoWord(wParam), 7);
+}
+
 TEST(WindowMessage, MessageNumbers) {
     EXPECT_EQ(CMM_SETVALUE, 45156u);
     EXPECT_EQ(CMM_OPENEDITOR, 45161u);

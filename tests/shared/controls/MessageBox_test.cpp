@@ -204,6 +204,9 @@ TEST_F(MessageBoxTest, ClickOnANoteClosesIt) {
     QPointer<TFrmMessageBox> box =
         new TFrmMessageBox(nullptr, QStringLiteral("保存成功"), MB_ICONINFORMATION);
     box->show();
+    QTest::mouseClick(box, Qt::RightButton, {}, QPoint(20, 20));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(box.isNull());
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, 20));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(box.isNull());
