@@ -73,6 +73,9 @@ int runSql(const QStringList &args) {
             throw ECmError(QStringLiteral("映射中没有字段“%1”").arg(name));
         mapping.SetBuffers(name, arg.mid(equals + 1));
     }
+    if (!mapping.FieldExists(mapping.PrimaryKey()))
+        throw ECmError(QStringLiteral("主键“%1”不是映射中的列，无法生成修改和删除语句")
+                           .arg(mapping.PrimaryKey()));
     printLine(stdout, mapping.GenerateSelectSql(filter));
     printLine(stdout, mapping.GenerateAppendSql());
     printLine(stdout, mapping.GenerateUpdateSql(id));
@@ -85,6 +88,8 @@ int runForeignKeyFilter(const QStringList &args) {
         return usage();
     TMappingDesigner mapping;
     loadMapping(mapping, args[0]);
+    if (!mapping.ForeignKey().isEmpty() && !mapping.FieldExists(mapping.ForeignKey()))
+        throw ECmError(QStringLiteral("外键“%1”不是映射中的列").arg(mapping.ForeignKey()));
     printLine(stdout, mapping.ForeignKeyFilterBy(args[1]));
     return 0;
 }

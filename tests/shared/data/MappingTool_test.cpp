@@ -68,6 +68,15 @@ TEST(MappingToolTest, SqlPrintsTheWorkedExample) {
     EXPECT_EQ(run.Lines.value(0), QStringLiteral("select id,name,create_date from t_employee where "
                                                  "name like '李%' order by name"));
 
+    run = runTool({QStringLiteral("sql"), fixture(QStringLiteral("Faulty.dm"))});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Lines.isEmpty());
+    EXPECT_TRUE(run.Errors.contains(QStringLiteral("主键“client_id”"))) << run.Errors.toStdString();
+    run = runTool(
+        {QStringLiteral("fkfilter"), fixture(QStringLiteral("Faulty.dm")), QStringLiteral("x")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Errors.contains(QStringLiteral("外键“region”"))) << run.Errors.toStdString();
+
     run = runTool({QStringLiteral("sql"), file, QStringLiteral("nothing=1")});
     EXPECT_NE(run.ExitCode, 0);
     EXPECT_TRUE(run.Errors.contains(QStringLiteral("nothing"))) << run.Errors.toStdString();
