@@ -7,8 +7,10 @@
 #include "TestSupport.h"
 #include "messages/MessageWindow.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -404,6 +406,29 @@ TEST_F(GridTest, ClickOnDataRowMakesItCurrent) {
     EXPECT_EQ(grid->Col(), 2);
     Click(0, 0); // the caption row is not selectable
     EXPECT_EQ(grid->Row(), 3);
+}
+
+TEST_F(GridTest, ShiftClickSelectsARangeOfRows) {
+    Fill(5);
+    Click(0, 2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, CellCenter(0, 4));
+    EXPECT_EQ(grid->Row(), 4);
+    EXPECT_EQ(grid->SelectionTop(), 2);
+    EXPECT_EQ(grid->SelectionBottom(), 4);
+    EXPECT_FALSE(grid->IsRowSelected(5));
+}
+
+TEST_F(GridTest, DraggingACaptionBorderResizesTheColumn) {
+    Fill(1);
+    const QPoint border(grid->CellRect(0, 0).right() + 1, 9);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, border);
+    QMouseEvent move(QEvent::MouseMove, QPointF(border + QPoint(50, 0)),
+                     grid->viewport()->mapToGlobal(QPointF(border + QPoint(50, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, border + QPoint(50, 0));
+    EXPECT_EQ(grid->ColWidths(0), 150);
+    EXPECT_EQ(grid->CellRect(1, 0).left(), 151);
 }
 
 TEST_F(GridTest, CellPointIsInParentCoordinatesPlusTwo) {
