@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -297,6 +298,8 @@ void TKGrid::SetEmpty(bool value) {
 void TKGrid::AddRow(int count) {
     if (count <= 0)
         return;
+    // Row numbers stay within int range.
+    count = std::min(count, std::numeric_limits<int>::max() - 1 - RowCount());
     if (!FEmpty)
         FCells.SetRowCount(RowCount() + count);
     else
@@ -306,6 +309,7 @@ void TKGrid::AddRow(int count) {
 }
 
 void TKGrid::AddCol(int count) {
+    count = std::min(count, std::numeric_limits<int>::max() - ColCount());
     if (count > 0)
         SetColCount(ColCount() + count);
 }
