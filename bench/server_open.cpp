@@ -6,8 +6,10 @@
 //    with the 99th percentile latency per session as a counter (p99_ms).
 #include "DatabaseSetup.h"
 #include "SqliteEngine.h"
+#include "dataservice/DataFrame.h"
 #include "dataservice/DataServiceClient.h"
 
+#include <QCborValue>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -109,6 +111,26 @@ void BM_OpenInProcess(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_OpenInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The client's share: decoding the reply of the 10,000-row select.
+void BM_DecodeReply(benchmark::State &state) {
+    TSqliteDatabase database;
+    database.open(server().file());
+    const TDataPacket packet = database.run(Select);
+    QCborMap map = dataservice::packetToCbor(packet);
+    map.insert(QStringLiteral("id"), 1);
+    map.insert(QStringLiteral("ok"), true);
+    const QByteArray payload = map.toCborValue().toCbor();
+    for (auto _ : state) {
+        dataservice::TReply reply;
+        QString error;
+        if (!dataservice::decodeReply(payload, reply, error))
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(reply.Packet.Rows.data());
+    }
+    state.counters["payload_kb"] = double(payload.size()) / 1024.0;
+}
+BENCHMARK(BM_DecodeReply)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RoundTrip(benchmark::State &state) {
     TDataServiceClient client;

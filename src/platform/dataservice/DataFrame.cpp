@@ -3,9 +3,10 @@
 #include "CmErrors.h"
 
 #include <QCborArray>
-#include <QCborStreamReader>
 #include <QCborValue>
 #include <QtEndian>
+#include <cmath>
+#include <cstring>
 
 namespace dataservice {
 
@@ -177,115 +178,312 @@ TDataPacket packetFromCbor(const QCborMap &map) {
 
 namespace {
 
-QString readText(QCborStreamReader &reader) {
-    QString text;
-    auto chunk = reader.readString();
-    while (chunk.status == QCborStreamReader::Ok) {
-        text += chunk.data;
-        chunk = reader.readString();
-    }
-    return text;
-}
+// A small reader of the CBOR a reply is made of, working on the bytes
+// directly: it is the hot path of every open, and building QVariants straight
+// from the bytes costs a fraction of a general-purpose stream reader.
+class TCborCursor {
+public:
+    TCborCursor(const QByteArray &bytes)
+        : FPos(reinterpret_cast<const uchar *>(bytes.constData())), FEnd(FPos + bytes.size()) {}
 
-QByteArray readBytes(QCborStreamReader &reader) {
-    QByteArray bytes;
-    auto chunk = reader.readByteArray();
-    while (chunk.status == QCborStreamReader::Ok) {
-        bytes += chunk.data;
-        chunk = reader.readByteArray();
-    }
-    return bytes;
-}
-
-bool readCell(QCborStreamReader &reader, QVariant &cell) {
-    switch (reader.type()) {
-    case QCborStreamReader::UnsignedInteger:
-    case QCborStreamReader::NegativeInteger:
-        cell = QVariant::fromValue<qint64>(reader.toInteger());
-        return reader.next();
-    case QCborStreamReader::Float16:
-        cell = double(reader.toFloat16());
-        return reader.next();
-    case QCborStreamReader::Float:
-        cell = double(reader.toFloat());
-        return reader.next();
-    case QCborStreamReader::Double:
-        cell = reader.toDouble();
-        return reader.next();
-    case QCborStreamReader::String:
-        cell = readText(reader);
-        return true;
-    case QCborStreamReader::ByteArray:
-        cell = readBytes(reader);
-        return true;
-    case QCborStreamReader::SimpleType:
-        if (reader.isTrue() || reader.isFalse()) {
-            cell = reader.isTrue();
-            return reader.next();
-        }
-        if (reader.isNull() || reader.isUndefined()) {
-            cell = QVariant();
-            return reader.next();
-        }
-        return false;
-    default:
-        return false;
-    }
-}
-
-bool readColumns(QCborStreamReader &reader, QList<TDataColumn> &columns) {
-    if (!reader.isArray() || !reader.enterContainer())
-        return false;
-    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
-        if (!reader.isArray() || !reader.enterContainer())
+    bool atEnd() const { return FPos >= FEnd; }
+    bool atBreak() const { return FPos < FEnd && *FPos == 0xff; }
+    bool skipBreak() {
+        if (!atBreak())
             return false;
-        if (!reader.isString())
+        ++FPos;
+        return true;
+    }
+    int peekMajor() const { return FPos < FEnd ? (*FPos >> 5) : -1; }
+
+    // The head of the next item: major type, argument, indefinite length.
+    bool head(int &major, quint64 &argument, bool &indefinite) {
+        if (FPos >= FEnd)
             return false;
+        const uchar initial = *FPos++;
+        major = initial >> 5;
+        const int info = initial & 0x1f;
+        indefinite = false;
+        if (info < 24) {
+            argument = quint64(info);
+            return true;
+        }
+        if (info == 31) {
+            indefinite = true;
+            argument = 0;
+            return major >= 2 && major <= 5;
+        }
+        if (info > 27)
+            return false;
+        const int size = 1 << (info - 24);
+        if (FEnd - FPos < size)
+            return false;
+        argument = 0;
+        for (int i = 0; i < size; ++i)
+            argument = (argument << 8) | *FPos++;
+        return true;
+    }
+
+    bool text(QString &result) {
+        int major;
+        quint64 length;
+        bool indefinite;
+        if (!head(major, length, indefinite) || major != 3)
+            return false;
+        if (!indefinite)
+            return chunk(length, result);
+        result.clear();
+        while (!atBreak()) {
+            QString part;
+            if (!text(part))
+                return false;
+            result += part;
+        }
+        return skipBreak();
+    }
+
+    bool integer(qint64 &result) {
+        int major;
+        quint64 argument;
+        bool indefinite;
+        if (!head(major, argument, indefinite) || (major != 0 && major != 1))
+            return false;
+        result = major == 0 ? qint64(argument) : -1 - qint64(argument);
+        return true;
+    }
+
+    bool cell(QVariant &result) {
+        const uchar initial = FPos < FEnd ? *FPos : 0;
+        int major;
+        quint64 argument;
+        bool indefinite;
+        switch (initial) {
+        case 0xf4:
+            ++FPos;
+            result = false;
+            return true;
+        case 0xf5:
+            ++FPos;
+            result = true;
+            return true;
+        case 0xf6:
+        case 0xf7:
+            ++FPos;
+            result = QVariant();
+            return true;
+        case 0xf9:
+        case 0xfa:
+        case 0xfb:
+            return real(result);
+        default:
+            break;
+        }
+        switch (initial >> 5) {
+        case 0:
+        case 1: {
+            qint64 value;
+            if (!integer(value))
+                return false;
+            result = QVariant::fromValue<qint64>(value);
+            return true;
+        }
+        case 3: {
+            QString value;
+            if (!text(value))
+                return false;
+            result = std::move(value);
+            return true;
+        }
+        case 2: {
+            if (!head(major, argument, indefinite) || indefinite || quint64(FEnd - FPos) < argument)
+                return false;
+            result = QByteArray(reinterpret_cast<const char *>(FPos), qsizetype(argument));
+            FPos += argument;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // Skips any one item.
+    bool skip(int depth = 0) {
+        if (depth > 64)
+            return false;
+        const uchar initial = FPos < FEnd ? *FPos : 0;
+        if ((initial >> 5) == 7) {
+            QVariant ignored;
+            if (initial >= 0xf4 && initial <= 0xf7)
+                return cell(ignored);
+            if (initial >= 0xf9 && initial <= 0xfb)
+                return real(ignored);
+            int major;
+            quint64 argument;
+            bool indefinite;
+            return head(major, argument, indefinite);
+        }
+        int major;
+        quint64 argument;
+        bool indefinite;
+        if (!head(major, argument, indefinite))
+            return false;
+        switch (major) {
+        case 0:
+        case 1:
+            return true;
+        case 2:
+        case 3:
+            if (indefinite) {
+                while (!atBreak())
+                    if (!skip(depth + 1))
+                        return false;
+                return skipBreak();
+            }
+            if (quint64(FEnd - FPos) < argument)
+                return false;
+            FPos += argument;
+            return true;
+        case 4:
+        case 5: {
+            const quint64 items = major == 5 ? argument * 2 : argument;
+            if (indefinite) {
+                while (!atBreak())
+                    if (!skip(depth + 1))
+                        return false;
+                return skipBreak();
+            }
+            for (quint64 i = 0; i < items; ++i)
+                if (!skip(depth + 1))
+                    return false;
+            return true;
+        }
+        case 6:
+            return skip(depth + 1);
+        default:
+            return false;
+        }
+    }
+
+    // An array head: count, or -1 for indefinite length.
+    bool array(qint64 &count) {
+        int major;
+        quint64 argument;
+        bool indefinite;
+        if (!head(major, argument, indefinite) || major != 4)
+            return false;
+        count = indefinite ? -1 : qint64(argument);
+        return count < 0 || quint64(count) <= quint64(FEnd - FPos);
+    }
+    bool map(qint64 &count) {
+        int major;
+        quint64 argument;
+        bool indefinite;
+        if (!head(major, argument, indefinite) || major != 5)
+            return false;
+        count = indefinite ? -1 : qint64(argument);
+        return true;
+    }
+    // Whether another element of a container with count elements (or of
+    // indefinite length, count -1) follows.
+    bool more(qint64 count, qint64 done) {
+        return count < 0 ? !atBreak() && !atEnd() : done < count;
+    }
+    bool close(qint64 count) { return count >= 0 || skipBreak(); }
+
+    bool boolean(bool &result) {
+        if (FPos >= FEnd || (*FPos != 0xf4 && *FPos != 0xf5))
+            return false;
+        result = *FPos++ == 0xf5;
+        return true;
+    }
+
+private:
+    bool chunk(quint64 length, QString &result) {
+        if (quint64(FEnd - FPos) < length)
+            return false;
+        result = QString::fromUtf8(reinterpret_cast<const char *>(FPos), qsizetype(length));
+        FPos += length;
+        return true;
+    }
+
+    bool real(QVariant &result) {
+        const uchar initial = *FPos++;
+        const int size = initial == 0xf9 ? 2 : initial == 0xfa ? 4 : 8;
+        if (FEnd - FPos < size)
+            return false;
+        quint64 bits = 0;
+        for (int i = 0; i < size; ++i)
+            bits = (bits << 8) | *FPos++;
+        if (size == 8) {
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            result = value;
+        } else if (size == 4) {
+            const quint32 narrow = quint32(bits);
+            float value;
+            std::memcpy(&value, &narrow, sizeof value);
+            result = double(value);
+        } else {
+            const int exponent = int(bits >> 10) & 0x1f;
+            const int mantissa = int(bits & 0x3ff);
+            double value = exponent == 0    ? std::ldexp(mantissa, -24)
+                           : exponent == 31 ? (mantissa ? qQNaN() : qInf())
+                                            : std::ldexp(mantissa + 1024, exponent - 25);
+            result = (bits & 0x8000) ? -value : value;
+        }
+        return true;
+    }
+
+    const uchar *FPos;
+    const uchar *FEnd;
+};
+
+bool readColumns(TCborCursor &cursor, QList<TDataColumn> &columns) {
+    qint64 count;
+    if (!cursor.array(count))
+        return false;
+    for (qint64 i = 0; cursor.more(count, i); ++i) {
+        qint64 pair;
         TDataColumn column;
-        column.Name = readText(reader);
-        if (!reader.isInteger())
+        qint64 type;
+        if (!cursor.array(pair) || pair != 2 || !cursor.text(column.Name) || !cursor.integer(type))
             return false;
-        column.DataType = int(reader.toInteger());
-        reader.next();
-        if (reader.hasNext() || !reader.leaveContainer())
-            return false;
+        column.DataType = int(type);
         columns.append(column);
     }
-    return reader.lastError() == QCborError::NoError && reader.leaveContainer();
+    return cursor.close(count);
 }
 
-bool readRows(QCborStreamReader &reader, QList<TDataRow> &rows) {
-    if (!reader.isArray())
+bool readRows(TCborCursor &cursor, QList<TDataRow> &rows) {
+    qint64 count;
+    if (!cursor.array(count))
         return false;
-    if (reader.isLengthKnown())
-        rows.reserve(qsizetype(reader.length()));
-    if (!reader.enterContainer())
-        return false;
-    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
-        if (!reader.isArray())
+    if (count > 0)
+        rows.reserve(count);
+    for (qint64 i = 0; cursor.more(count, i); ++i) {
+        qint64 cells;
+        if (!cursor.array(cells))
             return false;
         TDataRow row;
-        if (reader.isLengthKnown())
-            row.reserve(qsizetype(reader.length()));
-        if (!reader.enterContainer())
-            return false;
-        while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        if (cells > 0)
+            row.reserve(cells);
+        for (qint64 c = 0; cursor.more(cells, c); ++c) {
             QVariant cell;
-            if (!readCell(reader, cell))
+            if (!cursor.cell(cell))
                 return false;
             row.append(std::move(cell));
         }
-        if (!reader.leaveContainer())
+        if (!cursor.close(cells))
             return false;
         rows.append(std::move(row));
     }
-    return reader.lastError() == QCborError::NoError && reader.leaveContainer();
+    return cursor.close(count);
 }
 
 } // namespace
 
 bool decodeReply(const QByteArray &payload, TReply &reply, QString &error) {
-    QCborStreamReader reader(payload);
+    TCborCursor cursor(payload);
     reply = TReply();
     bool hasColumns = false;
     bool hasRows = false;
@@ -293,37 +491,36 @@ bool decodeReply(const QByteArray &payload, TReply &reply, QString &error) {
         error = what;
         return false;
     };
-    if (!reader.isMap() || !reader.enterContainer())
+    qint64 count;
+    if (!cursor.map(count))
         return failed(QStringLiteral("payload is not a CBOR map"));
-    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
-        if (!reader.isString())
+    for (qint64 i = 0; cursor.more(count, i); ++i) {
+        QString key;
+        if (cursor.peekMajor() != 3 || !cursor.text(key))
             return failed(QStringLiteral("reply key is not a text"));
-        const QString key = readText(reader);
-        if (key == QLatin1String("id") && reader.isInteger()) {
-            reply.Id = reader.toInteger();
-            reader.next();
-        } else if (key == QLatin1String("ok") && reader.isBool()) {
-            reply.Ok = reader.isTrue();
-            reader.next();
-        } else if (key == QLatin1String("error") && reader.isString()) {
-            reply.Error = readText(reader);
-        } else if (key == QLatin1String("value") && reader.isString()) {
-            reply.Value = readText(reader);
+        bool ok = true;
+        if (key == QLatin1String("id") && cursor.peekMajor() <= 1) {
+            ok = cursor.integer(reply.Id);
+        } else if (key == QLatin1String("ok")) {
+            ok = cursor.boolean(reply.Ok);
+        } else if (key == QLatin1String("error") && cursor.peekMajor() == 3) {
+            ok = cursor.text(reply.Error);
+        } else if (key == QLatin1String("value") && cursor.peekMajor() == 3) {
+            ok = cursor.text(reply.Value);
         } else if (key == QLatin1String("columns")) {
-            if (!readColumns(reader, reply.Packet.Columns))
-                return failed(QStringLiteral("invalid columns"));
+            ok = readColumns(cursor, reply.Packet.Columns);
             hasColumns = true;
         } else if (key == QLatin1String("rows")) {
-            if (!readRows(reader, reply.Packet.Rows))
-                return failed(QStringLiteral("invalid rows"));
+            ok = readRows(cursor, reply.Packet.Rows);
             hasRows = true;
-        } else if (!reader.next()) {
-            return failed(QStringLiteral("malformed CBOR payload"));
+        } else {
+            ok = cursor.skip();
         }
+        if (!ok)
+            return failed(QStringLiteral("malformed reply at key \"%1\"").arg(key));
     }
-    if (reader.lastError() != QCborError::NoError)
-        return failed(
-            QStringLiteral("malformed CBOR payload: %1").arg(reader.lastError().toString()));
+    if (!cursor.close(count) || !cursor.atEnd())
+        return failed(QStringLiteral("malformed CBOR payload"));
     if (hasColumns != hasRows)
         return failed(QStringLiteral("reply holds columns or rows alone"));
     for (const TDataRow &row : reply.Packet.Rows) {

@@ -152,3 +152,63 @@ TEST(DataFrameTest, InvalidRepliesAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DataFrameTest, RepliesWithIndefiniteLengthsAndEveryCellKind) {
+    // Written out by hand: an indefinite map with a tagged value to skip, and
+    // an indefinite rows array holding every kind of cell.
+    const QByteArray payload = QByteArray::fromHex("bf"
+                                                   "626964"
+                                                   "03"
+                                                   "64736b6970"
+                                                   "c1"
+                                                   "fb3ff8000000000000"
+                                                   "626f6b"
+                                                   "f5"
+                                                   "67636f6c756d6e73"
+                                                   "81"
+                                                   "82"
+                                                   "6163"
+                                                   "01"
+                                                   "64726f7773"
+                                                   "9f"
+                                                   "81"
+                                                   "3a0001116f"
+                                                   "81"
+                                                   "fa40200000"
+                                                   "81"
+                                                   "f9b800"
+                                                   "81"
+                                                   "420102"
+                                                   "81"
+                                                   "7f"
+                                                   "626162"
+                                                   "6163"
+                                                   "ff"
+                                                   "81"
+                                                   "f6"
+                                                   "9f"
+                                                   "f4"
+                                                   "ff"
+                                                   "ff"
+                                                   "ff");
+    TReply reply;
+    QString error;
+    ASSERT_TRUE(decodeReply(payload, reply, error)) << error.toStdString();
+    EXPECT_EQ(reply.Id, 3);
+    EXPECT_TRUE(reply.Ok);
+    ASSERT_EQ(reply.Packet.Rows.size(), 7);
+    EXPECT_EQ(reply.Packet.Rows[0][0].toLongLong(), -70000);
+    EXPECT_EQ(reply.Packet.Rows[1][0].toDouble(), 2.5);
+    EXPECT_EQ(reply.Packet.Rows[2][0].toDouble(), -0.5);
+    EXPECT_EQ(reply.Packet.Rows[3][0].toByteArray(), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(reply.Packet.Rows[4][0].toString(), QStringLiteral("abc"));
+    EXPECT_FALSE(reply.Packet.Rows[5][0].isValid());
+    EXPECT_EQ(reply.Packet.Rows[6][0], QVariant(false));
+    // Cut anywhere, the same bytes are refused, never read past their end.
+    for (qsizetype n = 0; n < payload.size(); ++n)
+        EXPECT_FALSE(decodeReply(payload.left(n), reply, error)) << n;
+}
+
+} // namespace
