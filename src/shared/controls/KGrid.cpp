@@ -458,17 +458,15 @@ void TKGrid::keyPressEvent(QKeyEvent *event) {
         MoveCurrent(FRow + page, extend);
         break;
     case Qt::Key_Home:
-        if (event->modifiers() & Qt::ControlModifier)
-            MoveCurrent(1, extend);
+    case Qt::Key_End: {
+        // Rows with row selection or Ctrl, columns otherwise.
+        const bool home = event->key() == Qt::Key_Home;
+        if (FRowSelect || (event->modifiers() & Qt::ControlModifier))
+            MoveCurrent(home ? 1 : RowCount() - 1, extend);
         else
-            horizontalScrollBar()->setValue(0);
+            MoveColFrom(home ? 0 : ColCount() - 1, home ? 1 : -1);
         break;
-    case Qt::Key_End:
-        if (event->modifiers() & Qt::ControlModifier)
-            MoveCurrent(RowCount() - 1, extend);
-        else
-            horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
-        break;
+    }
     case Qt::Key_Left:
     case Qt::Key_Right: {
         const int step = event->key() == Qt::Key_Left ? -1 : 1;
@@ -476,7 +474,7 @@ void TKGrid::keyPressEvent(QKeyEvent *event) {
             horizontalScrollBar()->triggerAction(step < 0 ? QAbstractSlider::SliderSingleStepSub
                                                           : QAbstractSlider::SliderSingleStepAdd);
         else
-            MoveCol(step);
+            MoveColFrom(FCol + step, step);
         break;
     }
     case Qt::Key_F2:

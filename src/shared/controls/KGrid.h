@@ -209,7 +209,8 @@ private:
     int DataTop() const { return FRowHeight + LineWidth; }
     int RowPitch() const { return FRowHeight + LineWidth; }
     bool PaintFocused() const;
-    void MoveCol(int step);
+    // Makes the first shown column from start on, walking by step, current.
+    void MoveColFrom(int start, int step);
     void ScrollToCol(int col);
     void PlaceEditor();
 

@@ -124,8 +124,8 @@ bool TKGrid::eventFilter(QObject *watched, QEvent *event) {
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
-void TKGrid::MoveCol(int step) {
-    for (int col = FCol + step; col >= 0 && col < ColCount(); col += step) {
+void TKGrid::MoveColFrom(int start, int step) {
+    for (int col = start; col >= 0 && col < ColCount(); col += step) {
         if (ColWidths(col) < 0)
             continue;
         FCol = col;

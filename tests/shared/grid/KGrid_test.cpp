@@ -397,6 +397,10 @@ TEST_F(GridTest, KeysMoveTheCurrentRowWithinTheDataRows) {
     QTest::keyClick(grid, Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(grid->SelectionTop(), 2);
     EXPECT_EQ(grid->SelectionBottom(), 3);
+    QTest::keyClick(grid, Qt::Key_Home);
+    EXPECT_EQ(grid->Row(), 1);
+    QTest::keyClick(grid, Qt::Key_End);
+    EXPECT_EQ(grid->Row(), 3);
 }
 
 TEST_F(GridTest, ClickOnDataRowMakesItCurrent) {
@@ -485,8 +489,15 @@ TEST_F(GridTest, WithoutRowSelectTheCurrentCellIsSelectedAlone) {
     EXPECT_EQ(grid->Col(), 2);
     EXPECT_TRUE(grid->IsCellSelected(2, 1));
     EXPECT_FALSE(grid->IsCellSelected(0, 1));
+    QTest::keyClick(grid, Qt::Key_Home);
+    EXPECT_EQ(grid->Col(), 0);
+    QTest::keyClick(grid, Qt::Key_End);
+    EXPECT_EQ(grid->Col(), 2);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->Row(), 2);
     grid->SetRowSelect(true);
-    EXPECT_TRUE(grid->IsCellSelected(0, 1));
+    EXPECT_TRUE(grid->IsCellSelected(0, 2));
+    EXPECT_FALSE(grid->IsCellSelected(2, 1));
 }
 
 TEST_F(GridTest, InplaceEditorWritesTheCellAndCancelRestoresIt) {
