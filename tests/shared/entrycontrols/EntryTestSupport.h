@@ -1,0 +1,101 @@
+#pragma once
+
+// Helpers of the entry-control tests: building mappings column by column and
+// a host window with the published properties the entry dialog offers.
+
+#include "EntryControls.h"
+#include "Mapping.h"
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <ostream>
+#include <utility>
+
+inline void PrintTo(const QString &text, std::ostream *os) {
+    *os << text.toStdString();
+}
+
+namespace entrytest {
+
+// One column; Insert, Update and Display name the column's control unless
+// given otherwise.
+struct TColumnSpec {
+    TColumnSpec(QString field, QString caption = {}, TFieldType dataType = ftString,
+                qint32 size = 20, QString insert = QStringLiteral("="),
+                QString update = QStringLiteral("="), QString display = QStringLiteral("="),
+                bool notNull = false, QString alias = {}, QString sort = {})
+        : Field(std::move(field)), Caption(std::move(caption)), DataType(dataType), Size(size),
+          Insert(std::move(insert)), Update(std::move(update)), Display(std::move(display)),
+          NotNull(notNull), Alias(std::move(alias)), Sort(std::move(sort)) {}
+
+    QString Field;
+    QString Caption;
+    TFieldType DataType;
+    qint32 Size;
+    QString Insert;
+    QString Update;
+    QString Display;
+    bool NotNull;
+    QString Alias;
+    QString Sort;
+};
+
+inline std::unique_ptr<TFieldInfo> MakeColumn(const TColumnSpec &spec) {
+    auto info = std::make_unique<TFieldInfo>();
+    info->Field = spec.Field;
+    info->Alias = spec.Alias;
+    info->Caption = spec.Caption.isEmpty() ? spec.Field : spec.Caption;
+    info->DataType = spec.DataType;
+    info->Size = spec.Size;
+    info->Sort = spec.Sort;
+    info->NotNull = spec.NotNull;
+    const QString name = EntryControlName(*info);
+    auto entry = [&name](const QString &text) { return text == QLatin1String("=") ? name : text; };
+    info->Insert = entry(spec.Insert);
+    info->Update = entry(spec.Update);
+    info->Display = entry(spec.Display);
+    return info;
+}
+
+inline void AddColumn(TMappingDesigner &mapping, const TColumnSpec &spec) {
+    mapping.AddInfo(MakeColumn(spec));
+}
+
+// A designer whose combo boxes are created without lookup lists.
+class TTestUserDesigner : public TMappingDesigner {
+public:
+    TTestUserDesigner() { FUserMode = true; }
+};
+
+// A mapping with n plain text columns c1..cn captioned 列1..列n.
+inline void AddTextColumns(TMappingDesigner &mapping, int n, qint32 size = 20) {
+    for (int i = 1; i <= n; ++i)
+        AddColumn(mapping,
+                  {QStringLiteral("c%1").arg(i), QStringLiteral("列%1").arg(i), ftString, size});
+}
+
+// The entry dialog's stand-in: the properties that "#" entries name.
+class TEntryHost : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString NewId READ NewId WRITE SetNewId)
+    Q_PROPERTY(QString UserId READ UserId WRITE SetUserId)
+    Q_PROPERTY(QString ForeignId READ ForeignId WRITE SetForeignId)
+    Q_PROPERTY(QString ForeignCaption READ ForeignCaption WRITE SetForeignCaption)
+
+public:
+    using QWidget::QWidget;
+    QString NewId() const { return FNewId; }
+    void SetNewId(const QString &v) { FNewId = v; }
+    QString UserId() const { return FUserId; }
+    void SetUserId(const QString &v) { FUserId = v; }
+    QString ForeignId() const { return FForeignId; }
+    void SetForeignId(const QString &v) { FForeignId = v; }
+    QString ForeignCaption() const { return FForeignCaption; }
+    void SetForeignCaption(const QString &v) { FForeignCaption = v; }
+
+private:
+    QString FNewId, FUserId, FForeignId, FForeignCaption;
+};
+
+} // namespace entrytest
