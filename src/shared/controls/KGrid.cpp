@@ -320,10 +320,15 @@ void TKGrid::Insert() {
         return;
     }
     const int last = RowCount();
+    const int at = FRow;
     FCells.SetRowCount(last + 1);
-    FCells.MoveRow(last, FRow);
+    FCells.MoveRow(last, at);
+    // As with every row move, the selection stays on the rows it was on,
+    // which now sit one lower; the blank row takes their old place.
+    FRow = at + 1;
     FAnchorRow = FRow;
     Relayout();
+    emit CellSelected(FCol, FRow);
 }
 
 void TKGrid::Delete() {

@@ -195,7 +195,7 @@ TEST_F(GridTest, InsertShiftsTheCurrentRowAndTheRowsBelowDown) {
     EXPECT_TRUE(grid->Cells(0, 2).isEmpty());
     EXPECT_EQ(grid->Cells(0, 3), QStringLiteral("0:2"));
     EXPECT_EQ(grid->Cells(0, 4), QStringLiteral("0:3"));
-    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(grid->Row(), 3); // the selection stays on the row it was on
 }
 
 TEST_F(GridTest, MoveUpAndDownSwapRowsAndCarryTheSelection) {
