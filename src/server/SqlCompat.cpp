@@ -373,6 +373,20 @@ private:
                                                 QStringLiteral("ntext"),
                                                 QStringLiteral("uniqueidentifier")};
         for (qsizetype i = table; i < T.size(); ++i) {
+            // "default getdate()": the engine wants an expression default in
+            // parentheses.
+            if (isWord(i, "default")) {
+                const qsizetype function = nextSig(i);
+                const qsizetype open = nextSig(function);
+                if (function >= 0 && T[function].Kind == TTokenKind::Word && isSymbol(open, "(")) {
+                    const qsizetype close = closingParen(open);
+                    if (close > 0) {
+                        T[function].Text.prepend(QLatin1Char('('));
+                        T[close].Text += QLatin1Char(')');
+                    }
+                }
+                continue;
+            }
             if (T[i].Kind != TTokenKind::Word || !textTypes.contains(T[i].Text.toLower()))
                 continue;
             const qsizetype name = prevSig(i);

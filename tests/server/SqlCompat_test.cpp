@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"insert t_log(id) values('1'); delete from t",
                     "insert into t_log(id) values('1'); delete from t"},
         RewriteCase{"begin tran; commit tran", "begin transaction; commit transaction"},
+        RewriteCase{"create table x(d datetime default getdate(), n int default 0)",
+                    "create table x(d datetime default (getdate()), n int default 0)"},
         RewriteCase{"alter table x add memo varchar(20)",
                     "alter table x add memo varchar(20) collate nocase"}));
 
