@@ -202,7 +202,7 @@ TEST_F(EngineTest, RefusedDeleteMentionsColumnReference) {
 
 TEST_F(EngineTest, CreatedTablesCompareWithoutCaseAndGetTriggers) {
     FDb.run(QStringLiteral("create table t_new(id uniqueidentifier primary key, name varchar(20), "
-                           "ok bit, d datetime)"));
+                           "ok bit, d datetime, made datetime default getdate())"));
     FDb.run(QStringLiteral(
         "insert into t_new(id, name, ok, d) values('{AA}', 'Abc', 5, '2024-01-02')"));
     const TDataPacket packet =
@@ -210,6 +210,7 @@ TEST_F(EngineTest, CreatedTablesCompareWithoutCaseAndGetTriggers) {
     ASSERT_EQ(packet.Rows.size(), 1);
     EXPECT_EQ(packet.Rows[0][0], QVariant(true));
     EXPECT_EQ(packet.Rows[0][1].toString(), QStringLiteral("2024-01-02 00:00:00"));
+    EXPECT_EQ(FDb.run(QStringLiteral("select made from t_new")).Rows[0][0].toString().size(), 19);
 }
 
 TEST(DatabaseSetupTest, FailedCreationLeavesNothing) {
