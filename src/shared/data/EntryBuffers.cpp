@@ -55,6 +55,10 @@ void ShowInComponent(QObject *component, const QString &buffer) {
                                     : QDateTime::currentDateTime());
         }
     } else if (auto *edit = qobject_cast<TKEdit *>(component)) {
+        // The length limit counts two bytes a character; a stored value of
+        // single-byte characters can be longer and must not be cut.
+        if (buffer.length() > edit->maxLength())
+            edit->setMaxLength(static_cast<int>(buffer.length()));
         edit->setText(buffer);
     } else if (auto *memo = qobject_cast<TKMemo *>(component)) {
         memo->setPlainText(buffer);

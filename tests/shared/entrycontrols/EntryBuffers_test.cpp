@@ -162,6 +162,18 @@ TEST_F(EntryBuffersTest, BufferToObjectFillsControlsAndProperties) {
     EXPECT_EQ(code()->text(), QStringLiteral("B02"));
 }
 
+TEST_F(EntryBuffersTest, StoredValueLongerThanTheTypingLimitIsNotCut) {
+    // name: varchar(40), typing limit 20 characters; a stored value of 30
+    // single-byte characters fits the column.
+    ASSERT_EQ(name()->maxLength(), 20);
+    const QString stored = QStringLiteral("0200004509001234567-ABCDEFGHIJ");
+    FMapping.SetBuffers(QStringLiteral("name"), stored);
+    FMapping.BufferToObject(&FHost, 4);
+    EXPECT_EQ(name()->text(), stored);
+    FMapping.ObjectToBuffer(&FHost, 4);
+    EXPECT_EQ(buffer("name"), stored);
+}
+
 TEST_F(EntryBuffersTest, BufferToObjectReadsCheckBoxTexts) {
     const struct {
         QString Buffer;
