@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTextStream>
 #include <QTimer>
 #include <QWindow>
 
@@ -101,19 +102,36 @@ bool TNoteRecorder::showWindows() {
 
 // ---------------------------------------------------------------- helpers
 
+namespace {
+
+// A program without widgets (the headless server) cannot show a box: the
+// text goes to the error output instead and a question answers no.
+bool CanShowWindows() {
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+void ReportWithoutWindow(const QString &text) {
+    QTextStream(stderr) << text << Qt::endl;
+}
+
+} // namespace
+
 int ShowMessageBox(const QString &text, int kind) {
     TNoteRecorder::record(kind, text);
+    const bool canShow = CanShowWindows();
+    if (!canShow)
+        ReportWithoutWindow(text);
     if (kind == MB_ICONQUESTION) {
         int answer = ID_NO;
         if (TNoteRecorder::takeAnswer(answer))
             return answer;
-        if (!TNoteRecorder::showWindows())
+        if (!TNoteRecorder::showWindows() || !canShow)
             return ID_NO;
         auto *box = new TFrmMessageBox(nullptr, text, kind, &answer);
         box->exec();
         return answer;
     }
-    if (!TNoteRecorder::showWindows())
+    if (!TNoteRecorder::showWindows() || !canShow)
         return 0;
     auto *box = new TFrmMessageBox(nullptr, text, kind);
     box->show();

@@ -36,7 +36,8 @@ void ShowErrorNote(const QString &text);
 // Asks a question modally: 6 for "确定", 7 for anything else.
 int AskYesNo(const QString &text);
 // Shows a box of any kind: the question (32) modally with its answer, every
-// other kind as a note without waiting (the reply is then 0).
+// other kind as a note without waiting (the reply is then 0). In a program
+// without widgets the text goes to the error output and a question answers 7.
 int ShowMessageBox(const QString &text, int kind);
 
 struct TNoteRecord {
