@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -98,6 +99,17 @@ TEST_F(DataServiceTest, EmptyProviderSectionGivesSessionsWithoutProviders) {
     EXPECT_FALSE(errorOf([&] {
                      client.open(QStringLiteral("dspPublic"), QStringLiteral("select 1"));
                  }).isEmpty());
+}
+
+TEST_F(DataServiceTest, MissingConfigMeansDefaultDatabaseAndNoProviders) {
+    QFile::remove(FServer.root() + QStringLiteral("config.ini"));
+    TDataServiceClient client;
+    connect(client);
+    EXPECT_EQ(client.echoString(QStringLiteral("x")), QStringLiteral("x"));
+    EXPECT_FALSE(errorOf([&] {
+                     client.open(QStringLiteral("dspPublic"), QStringLiteral("select 1"));
+                 }).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(FServer.root() + QStringLiteral("Data/finance.db")));
 }
 
 TEST_F(DataServiceTest, BadProviderNamesFailTheSessionStart) {
