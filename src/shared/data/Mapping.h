@@ -15,6 +15,7 @@
 #include <vector>
 
 class TClientDataSet;
+class TKGrid;
 class TXmlDocument;
 class TXmlNode;
 
@@ -196,6 +197,14 @@ public:
     QWidget *ControlsContainer() const { return FControlsContainer; }
     void SetControlsContainer(QWidget *value) { FControlsContainer = value; }
     bool UserMode() const { return FUserMode; }
+
+    // The designer grid: one row per column (MappingDesigner.cpp).
+    virtual void InitGrid(TKGrid &grid);
+    virtual void ShowToGrid(TKGrid &grid);
+    virtual void ReadFromGrid(TKGrid &grid);
+    // Completes the columns from their names: lookup expressions, entry names
+    // and the bookkeeping columns' entries.
+    void SimpleProcess();
 
     // Entry controls (EntryControls.cpp).
     void GenerateControls();
