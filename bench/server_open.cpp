@@ -149,6 +149,8 @@ void BM_RoundTrip(benchmark::State &state) {
     const double p99 = latencies.empty()
                            ? 0
                            : latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    const double p50 = latencies.empty() ? 0 : latencies[latencies.size() / 2];
+    state.counters["p50_ms"] = benchmark::Counter(p50, benchmark::Counter::kAvgThreads);
     state.counters["p99_ms"] = benchmark::Counter(p99, benchmark::Counter::kAvgThreads);
     state.counters["round_trips"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
