@@ -145,17 +145,23 @@ int TServerContainer::sessionCount() const {
 }
 
 void TServerContainer::incomingConnection(qintptr descriptor) {
-    auto *session = new TSessionThread(descriptor, FRoot, FNextNumber++);
-    {
-        QMutexLocker lock(&FMutex);
-        // Threads of sessions that ended are reaped here.
-        for (qsizetype i = FSessions.size() - 1; i >= 0; --i) {
-            if (FSessions[i]->isFinished()) {
-                FSessions[i]->wait();
-                delete FSessions.takeAt(i);
-            }
+    QMutexLocker lock(&FMutex);
+    // Threads of sessions that ended are reaped here.
+    for (qsizetype i = FSessions.size() - 1; i >= 0; --i) {
+        if (FSessions[i]->isFinished()) {
+            FSessions[i]->wait();
+            delete FSessions.takeAt(i);
         }
-        FSessions.append(session);
     }
+    if (FSessions.size() >= MaxSessions) {
+        ServerLog(
+            QStringLiteral("connection refused: %1 sessions already running").arg(MaxSessions));
+        QTcpSocket refused;
+        refused.setSocketDescriptor(descriptor);
+        refused.abort();
+        return;
+    }
+    auto *session = new TSessionThread(descriptor, FRoot, FNextNumber++);
+    FSessions.append(session);
     session->start();
 }

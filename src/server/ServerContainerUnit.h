@@ -34,6 +34,9 @@ private:
 class TServerContainer : public QTcpServer {
     Q_OBJECT
 public:
+    // Sessions served at once; a connection beyond them is closed at once.
+    static constexpr int MaxSessions = 256;
+
     // root: the folder of config.ini and Data/ (GetAppPath() by default).
     explicit TServerContainer(QString root, QObject *parent = nullptr);
     ~TServerContainer() override;
