@@ -185,8 +185,15 @@ private:
 
     void renameFunctions() {
         for (qsizetype i = 0; i < T.size(); ++i) {
-            if (isWord(i, "isnull") && isSymbol(nextSig(i), "("))
+            if (!isSymbol(nextSig(i), "("))
+                continue;
+            if (isWord(i, "isnull"))
                 T[i].Text = QStringLiteral("ifnull");
+            // left/right are join keywords to the engine.
+            else if (isWord(i, "left"))
+                T[i].Text = QStringLiteral("left_text");
+            else if (isWord(i, "right"))
+                T[i].Text = QStringLiteral("right_text");
         }
     }
 
@@ -258,14 +265,58 @@ private:
         }
     }
 
+    // Whether the call whose name is at index name gives a text.
+    bool isTextCall(qsizetype name) const {
+        static const QSet<QString> textFunctions = {
+            QStringLiteral("left_text"), QStringLiteral("right_text"), QStringLiteral("ltrim"),
+            QStringLiteral("rtrim"),     QStringLiteral("trim"),       QStringLiteral("upper"),
+            QStringLiteral("lower"),     QStringLiteral("substring"),  QStringLiteral("substr"),
+            QStringLiteral("replace"),   QStringLiteral("getuser"),    QStringLiteral("getdic"),
+            QStringLiteral("newid"),     QStringLiteral("getdate")};
+        if (name < 0 || T[name].Kind != TTokenKind::Word)
+            return false;
+        const QString function = T[name].Text.toLower();
+        if (function == QLatin1String("convert_to")) {
+            const qsizetype type = nextSig(nextSig(name));
+            return type >= 0 && T[type].Kind == TTokenKind::Text &&
+                   (T[type].Text.contains(QLatin1String("char")) ||
+                    T[type].Text.contains(QLatin1String("text")));
+        }
+        return textFunctions.contains(function);
+    }
+    // Index of the parenthesis opening the one that closes at close.
+    qsizetype openingParen(qsizetype close) const {
+        int depth = 0;
+        for (qsizetype i = close; i >= 0; --i) {
+            if (isSymbol(i, ")"))
+                ++depth;
+            else if (isSymbol(i, "(") && --depth == 0)
+                return i;
+        }
+        return -1;
+    }
+    // A text literal or a call of a function that gives a text, ending at
+    // index last (operand before a "+") or starting at first (after it).
+    bool textBefore(qsizetype last) const {
+        if (last < 0)
+            return false;
+        if (T[last].Kind == TTokenKind::Text)
+            return true;
+        return isSymbol(last, ")") && isTextCall(prevSig(openingParen(last)));
+    }
+    bool textAfter(qsizetype first) const {
+        if (first < 0)
+            return false;
+        if (T[first].Kind == TTokenKind::Text)
+            return true;
+        return isTextCall(first) && isSymbol(nextSig(first), "(");
+    }
+
+    // "+" is concatenation when an operand is a literal text or a call that
+    // gives a text; with two columns it stays an addition.
     void concatenation() {
         for (qsizetype i = 0; i < T.size(); ++i) {
-            if (!isSymbol(i, "+"))
-                continue;
-            const qsizetype before = prevSig(i);
-            const qsizetype after = nextSig(i);
-            if ((before >= 0 && T[before].Kind == TTokenKind::Text) ||
-                (after >= 0 && T[after].Kind == TTokenKind::Text))
+            if (isSymbol(i, "+") && (textBefore(prevSig(i)) || textAfter(nextSig(i))))
                 T[i].Text = QStringLiteral("||");
         }
     }

@@ -8,8 +8,10 @@
 // Rewritten constructs:
 //   dbo.name, [dbo].name        -> name
 //   isnull(a, b)                -> ifnull(a, b)
+//   left(s, n), right(s, n)     -> left_text(s, n), right_text(s, n)
 //   N'text'                     -> 'text'
-//   'a' + x, x + 'a'            -> 'a' || x, x || 'a'   (+ next to a literal text)
+//   'a' + x, x + 'a'            -> 'a' || x, x || 'a'   (+ next to a literal text or
+//                                  a call of a function that gives a text)
 //   select [distinct] top N ... -> select ... limit N   (also top (N), in sub-selects)
 //   convert(type, x[, style])   -> convert_to('type', x[, style])
 //   datediff/dateadd/datepart(part, ...) -> the part quoted

@@ -87,6 +87,28 @@ void lenFunction(sqlite3_context *context, int, sqlite3_value **argv) {
     sqlite3_result_int64(context, text.size());
 }
 
+// charindex(needle, haystack[, start]): 1-based position, 0 when absent.
+void charindexFunction(sqlite3_context *context, int argc, sqlite3_value **argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QString needle = textArg(argv[0]);
+    const QString haystack = textArg(argv[1]);
+    const qsizetype from = argc > 2 ? qMax<qsizetype>(0, sqlite3_value_int64(argv[2]) - 1) : 0;
+    sqlite3_result_int64(context, haystack.indexOf(needle, from, Qt::CaseInsensitive) + 1);
+}
+
+template <bool Left> void sideFunction(sqlite3_context *context, int, sqlite3_value **argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QString text = textArg(argv[0]);
+    const qsizetype n = qMax<qsizetype>(0, sqlite3_value_int64(argv[1]));
+    resultText(context, Left ? text.left(n) : text.right(n));
+}
+
 // A date-time text in one of the forms the system writes; invalid otherwise.
 QDateTime parseDateTime(sqlite3_value *value) {
     const QString text = textArg(value).trimmed();
@@ -565,6 +587,14 @@ TCompatState *installCompatFunctions(sqlite3 *db) {
     sqlite3_create_function_v2(db, "getdic", 1, utf8, state, getdicFunction, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(db, "len", 1, pure, state, lenFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "charindex", 2, pure, state, charindexFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db, "charindex", 3, pure, state, charindexFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db, "left_text", 2, pure, state, sideFunction<true>, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db, "right_text", 2, pure, state, sideFunction<false>, nullptr,
+                               nullptr, nullptr);
     sqlite3_create_function_v2(db, "convert_to", 2, pure, state, convertFunction, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(db, "convert_to", 3, pure, state, convertFunction, nullptr, nullptr,

@@ -1,7 +1,8 @@
 #pragma once
 
 // The functions of the compatibility layer, registered on every connection:
-// newid(), getdate(), getuser(id), getdic(id), len(x), convert_to(type, x
+// newid(), getdate(), getuser(id), getdic(id), len(x), charindex(a, b[, n]),
+// left_text/right_text(s, n), convert_to(type, x
 // [, style]), datediff/dateadd/datepart(part, ...), year/month/day(x), the
 // aggregate bit_or(x), and the table-valued functions getmenus(user id),
 // rights_of_user(user id), getdics(type code) and getcompanys(kind).

@@ -174,6 +174,13 @@ TEST_F(EngineTest, ScalarFunctions) {
     EXPECT_EQ(scalar(QStringLiteral("select dateadd(month, 1, '2024-01-31')")).toString(),
               QStringLiteral("2024-02-29 00:00:00"));
     EXPECT_EQ(scalar(QStringLiteral("select 'a' + 'b'")).toString(), QStringLiteral("ab"));
+    EXPECT_EQ(scalar(QStringLiteral("select left('abcd', 2) + right('abcd', 1)")).toString(),
+              QStringLiteral("abd"));
+    EXPECT_EQ(scalar(QStringLiteral("select charindex('C', 'abcabc', 4)")).toInt(), 6);
+    EXPECT_EQ(FDb.run(QStringLiteral("select e.name from t_employee e left join t_dic d on d.id = "
+                                     "e.department_id"))
+                  .Rows.size(),
+              1);
     EXPECT_EQ(scalar(QStringLiteral("select top 1 name from t_employee")).toString(),
               QStringLiteral("超级管理员"));
 }
