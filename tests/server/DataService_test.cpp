@@ -113,11 +113,26 @@ TEST_F(DataServiceTest, MissingConfigMeansDefaultDatabaseAndNoProviders) {
 }
 
 TEST_F(DataServiceTest, BadProviderNamesFailTheSessionStart) {
-    FServer.setConfig(QStringLiteral("[ServerProviders]\nq1=dspPublic\nq1=dspOther\n"));
+    const struct {
+        const char *Section;
+        const char *Named;
+    } cases[] = {{"q1=dspPublic\nq1=dspOther\n", "q1"},
+                 {"q1=dspPublic\nq2=DSPPUBLIC\n", "DSPPUBLIC"},
+                 {"1bad=dspPublic\n", "1bad"},
+                 {"q1=dsp Public\n", "dsp Public"}};
+    for (const auto &c : cases) {
+        FServer.setConfig(QStringLiteral("[ServerProviders]\n") + QString::fromUtf8(c.Section));
+        TDataServiceClient client;
+        connect(client);
+        const QString error = errorOf([&] { client.echoString(QStringLiteral("x")); });
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.Named))) << error.toStdString();
+    }
+    // An empty provider name is no error, but nobody can name it.
+    FServer.setConfig(QStringLiteral("[ServerProviders]\nq1=\nq2=dspPublic\n"));
     TDataServiceClient client;
     connect(client);
-    EXPECT_TRUE(
-        errorOf([&] { client.echoString(QStringLiteral("x")); }).contains(QStringLiteral("q1")));
+    EXPECT_EQ(client.open(QStringLiteral("dspPublic"), QStringLiteral("select 1")).Rows.size(), 1);
+    EXPECT_FALSE(errorOf([&] { client.open(QString(), QStringLiteral("select 1")); }).isEmpty());
 }
 
 TEST_F(DataServiceTest, TwoClientsHaveTheirOwnSessions) {
