@@ -3,7 +3,8 @@
 // A blocking client of the data service: one TCP connection, one server
 // session. Every call waits for its reply (or the timeout) on the calling
 // thread; errors, the server's own error texts among them, are raised as
-// ECmError.
+// ECmError. The connection belongs to the thread that called connectTo();
+// use the client from that thread only (one client per thread).
 //
 //   TDataServiceClient client;
 //   client.connectTo("127.0.0.1", 4305);
