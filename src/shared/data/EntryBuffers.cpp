@@ -88,7 +88,8 @@ void TMapping::ObjectToBuffer(QObject *winControl, int operation) {
         return;
     const QHash<QString, QObject *> components = ComponentsOf(winControl);
     for (const auto &info : FFieldInfos) {
-        const QString &entry = operation == EntryOperationModify ? info->Update : info->Insert;
+        const QString entry =
+            (operation == EntryOperationModify ? info->Update : info->Insert).trimmed();
         if (entry.isEmpty())
             continue;
         QString value;
@@ -112,7 +113,7 @@ void TMapping::BufferToObject(QObject *winControl, int operation) {
         return;
     const QHash<QString, QObject *> components = ComponentsOf(winControl);
     for (const auto &info : FFieldInfos) {
-        const QString &entry = info->Display;
+        const QString entry = info->Display.trimmed();
         if (entry.isEmpty() || entry.startsWith(QLatin1Char('*')))
             continue;
         if (entry.startsWith(QLatin1Char('#'))) {

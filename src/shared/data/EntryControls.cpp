@@ -6,6 +6,7 @@
 #include "KCheckBox.h"
 #include "KLabelControls.h"
 #include "Mapping.h"
+#include "MappingCheck.h"
 
 #include <algorithm>
 
@@ -18,14 +19,17 @@ bool SameName(const QString &a, const QString &b) {
 }
 
 // An entry that names a control: not empty and none of "#", "*", "$" first.
-bool NamesControl(const QString &entry) {
+// Entries are read without their surrounding blanks, as the statements do.
+bool NamesControl(const QString &text) {
+    const QString entry = text.trimmed();
     return !entry.isEmpty() && !entry.startsWith(QLatin1Char('#')) &&
            !entry.startsWith(QLatin1Char('*')) && !entry.startsWith(QLatin1Char('$'));
 }
 
 // An entry that lets the user change the value: not empty, not taken from a
 // property or an expression.
-bool TakesInput(const QString &entry) {
+bool TakesInput(const QString &text) {
+    const QString entry = text.trimmed();
     return !entry.isEmpty() && !entry.startsWith(QLatin1Char('#')) &&
            !entry.startsWith(QLatin1Char('*'));
 }
@@ -50,7 +54,7 @@ QString EntryColumnName(const TFieldInfo &info) {
 }
 
 QString EntryControlName(const TFieldInfo &info) {
-    return ColumnToPropertyName(EntryColumnName(info)).toLower();
+    return MappingControlName(info.Alias, info.Field);
 }
 
 bool EntryHasControl(const TMapping &mapping, const TFieldInfo &info) {

@@ -23,15 +23,17 @@ constexpr int EntryOperationModify = 4;
 
 enum class TEntryControlKind { Edit, ComboBox, DateTimePicker, Memo, CheckBox };
 
-// The name of a column's control: ColumnToPropertyName of the alias, or of the
-// field when the alias is empty, in lower case (client_id gives clientid).
+// The name of a column's control: MappingControlName, i.e. ColumnToPropertyName
+// of the alias, or of the field when the alias is empty, in lower case
+// (client_id gives clientid).
 QString EntryControlName(const TFieldInfo &info);
 // The column's name for the bookkeeping test: the alias, else the field.
 QString EntryColumnName(const TFieldInfo &info);
 
 // Whether a column gets an entry control: its field is neither the foreign
 // nor the primary key, and one of its Insert, Update and Display entries is
-// not empty and starts with none of "#", "*", "$".
+// not empty and starts with none of "#", "*", "$". Entries count without
+// their surrounding blanks here and in the buffer transfers.
 bool EntryHasControl(const TMapping &mapping, const TFieldInfo &info);
 // Whether the column's control is created enabled.
 bool EntryControlEnabled(const TMapping &mapping, const TFieldInfo &info);

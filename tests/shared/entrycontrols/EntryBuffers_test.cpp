@@ -174,6 +174,42 @@ TEST_F(EntryBuffersTest, StoredValueLongerThanTheTypingLimitIsNotCut) {
     EXPECT_EQ(buffer("name"), stored);
 }
 
+TEST(EntryBlankEntries, CountWithoutTheirSurroundingBlanks) {
+    TTestUserDesigner mapping;
+    AddColumn(mapping, {QStringLiteral("name"),
+                        {},
+                        ftString,
+                        40,
+                        QStringLiteral(" name "),
+                        QStringLiteral("  "),
+                        QStringLiteral("\tname")});
+    AddColumn(mapping, {QStringLiteral("owner"),
+                        {},
+                        ftString,
+                        40,
+                        QStringLiteral(" #UserId"),
+                        QStringLiteral(" "),
+                        QStringLiteral(" ")});
+    EXPECT_FALSE(EntryHasControl(mapping, *mapping.FieldInfos(1)));
+    TEntryHost host;
+    host.SetUserId(QStringLiteral("{USER}"));
+    mapping.SetControlsContainer(&host);
+    mapping.GenerateControls();
+    auto *name = qobject_cast<TKEdit *>(mapping.FieldInfos(0)->Control.data());
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->isEnabled()); // a blank Update entry is empty
+
+    mapping.SetBuffers(QStringLiteral("name"), QStringLiteral("北京"));
+    mapping.BufferToObject(&host, 4);
+    EXPECT_EQ(name->text(), QStringLiteral("北京"));
+    name->setText(QStringLiteral("上海"));
+    mapping.ObjectToBuffer(&host, 4);
+    EXPECT_EQ(mapping.Buffers(QStringLiteral("name")), QStringLiteral("北京")); // unchanged
+    mapping.ObjectToBuffer(&host, 2);
+    EXPECT_EQ(mapping.Buffers(QStringLiteral("name")), QStringLiteral("上海"));
+    EXPECT_EQ(mapping.Buffers(QStringLiteral("owner")), QStringLiteral("{USER}"));
+}
+
 TEST_F(EntryBuffersTest, BufferToObjectReadsCheckBoxTexts) {
     const struct {
         QString Buffer;
