@@ -149,7 +149,7 @@ namespace {
 
 // Creates the control of one column with its label, limits and natural
 // height; the caller names and places it.
-QWidget *CreateEntryControl(const TFieldInfo &info, bool userMode, QWidget *container) {
+QWidget *CreateEntryControl(const TFieldInfo &info, QWidget *container) {
     const TEntryControlKind kind = EntryControlKindOf(info);
     switch (kind) {
     case TEntryControlKind::CheckBox: {
@@ -171,12 +171,6 @@ QWidget *CreateEntryControl(const TFieldInfo &info, bool userMode, QWidget *cont
         auto *combo = new TKComboBox(container);
         combo->EditLabel()->SetCaption(info.Caption);
         combo->resize(combo->width(), combo->sizeHint().height());
-        if (!userMode) {
-            const QString name = EntryColumnName(info).toLower();
-            const bool bookkeeping =
-                name == QLatin1String("create_user_id") || name == QLatin1String("modify_user_id");
-            FillLookupList(combo, bookkeeping ? QStringLiteral("all_employees") : info.Sort);
-        }
         return combo;
     }
     case TEntryControlKind::Memo: {
@@ -228,7 +222,7 @@ void TMappingDesigner::GenerateControls() {
             position = 0;
             top += rowHeight + EntryRowGap;
         }
-        QWidget *control = CreateEntryControl(info, FUserMode, container);
+        QWidget *control = CreateEntryControl(info, container);
         control->setObjectName(EntryControlName(info));
         control->setEnabled(EntryControlEnabled(*this, info));
         control->setGeometry(layout.Lefts.at(position), top,
@@ -239,6 +233,14 @@ void TMappingDesigner::GenerateControls() {
         previous = control;
         info.Control = control;
         control->show();
+        // Filled once the column holds the control: a failing statement
+        // leaves nothing on the container that FreeControls would not free.
+        if (auto *combo = qobject_cast<TKComboBox *>(control); combo != nullptr && !FUserMode) {
+            const QString name = EntryColumnName(info).toLower();
+            const bool bookkeeping =
+                name == QLatin1String("create_user_id") || name == QLatin1String("modify_user_id");
+            FillLookupList(combo, bookkeeping ? QStringLiteral("all_employees") : info.Sort);
+        }
 
         rowHeight = std::max(control->height(), EntryMinRowHeight);
         if (position == last || wide) {

@@ -1,6 +1,7 @@
 // Lookup lists in the generated combo boxes: on a stand-in server and on the
 // seeded database of a real one.
 #include "ClientConnection.h"
+#include "CmErrors.h"
 #include "EntryTestSupport.h"
 #include "KLabelControls.h"
 #include "ServerProcess.h"
@@ -115,6 +116,48 @@ TEST_F(LookupListServerTest, GeneratedCombosAreFilledUnlessInUserMode) {
     auto *userCreator = qobject_cast<TKComboBox *>(user.FieldInfos(0)->Control.data());
     ASSERT_NE(userCreator, nullptr);
     EXPECT_EQ(userCreator->count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GenerateControlsWithoutServer, FailingListLeavesOnlyControlsThatFreeControlsFrees) {
+    QTemporaryDir appDir;
+    const QString oldAppPath = GetAppPath();
+    SetAppPath(appDir.path());
+    FreeConnection();
+    // A loopback port nobody listens on: the connection is refused at once.
+    ASSERT_TRUE(WriteConfigValue(QStringLiteral("Server"), QStringLiteral("Server"),
+                                 QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(
+        WriteConfigValue(QStringLiteral("Server"), QStringLiteral("Port"), QStringLiteral("1")));
+
+    TMappingDesigner mapping;
+    AddColumn(mapping, {QStringLiteral("name"), QStringLiteral("名称")});
+    AddColumn(mapping, {QStringLiteral("sex"),
+                        QStringLiteral("性别"),
+                        ftGuid,
+                        38,
+                        QStringLiteral("="),
+                        QStringLiteral("="),
+                        QStringLiteral("="),
+                        false,
+                        {},
+                        QStringLiteral("sex")});
+    AddColumn(mapping, {QStringLiteral("phone"), QStringLiteral("电话")});
+    QWidget container;
+    mapping.SetControlsContainer(&container);
+    EXPECT_THROW(mapping.GenerateControls(), ECmError);
+    EXPECT_NE(mapping.FieldInfos(0)->Control, nullptr);
+    EXPECT_NE(mapping.FieldInfos(1)->Control, nullptr);
+    EXPECT_EQ(mapping.FieldInfos(2)->Control, nullptr);
+    mapping.FreeControls();
+    EXPECT_TRUE(container.findChildren<TKEdit *>().isEmpty());
+    EXPECT_TRUE(container.findChildren<TKComboBox *>().isEmpty());
+
+    FreeConnection();
+    SetAppPath(oldAppPath);
 }
 
 } // namespace
