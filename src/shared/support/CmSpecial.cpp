@@ -1,0 +1,319 @@
+#include "CmSpecial.h"
+
+#include "ClientConnection.h"
+#include "ClientDataSet.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+const QString SuperAdministratorId = QStringLiteral("{5C9B7C8C-33CC-479F-8374-56A710BBFACF}");
+
+// Ids are compared ignoring case, as QString::compare with
+// Qt::CaseInsensitive does: by their case-folded form.
+QString IdKey(const QString &id) {
+    return id.toCaseFolded();
+}
+
+// The descendants of start (every node of the tree for nullptr) in
+// depth-first order.
+QList<TKTreeNode *> DescendantsOf(TKTreeNode *start, const TKTreeView *tree) {
+    if (start == nullptr)
+        return tree != nullptr ? tree->AllNodes() : QList<TKTreeNode *>();
+    QList<TKTreeNode *> nodes;
+    QList<TKTreeNode *> stack;
+    for (int i = start->childCount() - 1; i >= 0; --i)
+        stack.append(start->child(i));
+    while (!stack.isEmpty()) {
+        TKTreeNode *node = stack.takeLast();
+        nodes.append(node);
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            stack.append(node->child(i));
+    }
+    return nodes;
+}
+
+// FindNodeById over the subtree below a start node, answered from an index of
+// the first node per id that follows the nodes the builder adds.
+class TNodeIndex {
+public:
+    TNodeIndex(TKTreeNode *start, const TKTreeView *tree) : FStart(start), FTree(tree) {
+        const QList<TKTreeNode *> nodes = DescendantsOf(start, tree);
+        for (TKTreeNode *node : nodes) {
+            if (!TKTreeView::HasNodeInfo(node))
+                continue;
+            const QString key = IdKey(TKTreeView::NodeInfoOf(node).Id);
+            if (!FFirst.contains(key))
+                FFirst.insert(key, node);
+        }
+    }
+
+    // The first node with that id, or nullptr.
+    TKTreeNode *Find(const QString &id) const { return FFirst.value(IdKey(id), nullptr); }
+
+    // Records a node added below the start node. With an id already known
+    // the new node may come first in depth-first order, so that id is looked
+    // up again.
+    void Added(TKTreeNode *node, const QString &id) {
+        const QString key = IdKey(id);
+        if (!FFirst.contains(key)) {
+            FFirst.insert(key, node);
+            return;
+        }
+        TKTreeNode *first = FindNodeById(FStart, id, FTree);
+        FFirst.insert(key, first != FStart ? first : node);
+    }
+
+private:
+    TKTreeNode *FStart;
+    const TKTreeView *FTree;
+    QHash<QString, TKTreeNode *> FFirst;
+};
+
+// The entries still to be placed, in their order, with a count per id.
+class TPendingList {
+public:
+    explicit TPendingList(QList<TKNodeInfo> entries) : FEntries(std::move(entries)) {
+        for (const TKNodeInfo &info : std::as_const(FEntries))
+            ++FIds[IdKey(info.Id)];
+    }
+
+    bool IsEmpty() const { return FEntries.isEmpty(); }
+    qsizetype Size() const { return FEntries.size(); }
+    const TKNodeInfo &First() const { return FEntries.constFirst(); }
+    bool HasId(const QString &id) const { return FIds.contains(IdKey(id)); }
+
+    // Moves the first entry to the end.
+    void RotateFirst() { FEntries.append(FEntries.takeFirst()); }
+
+    TKNodeInfo TakeAt(qsizetype index) {
+        TKNodeInfo info = FEntries.takeAt(index);
+        const QString key = IdKey(info.Id);
+        if (--FIds[key] == 0)
+            FIds.remove(key);
+        return info;
+    }
+
+    // The index of the first entry with that id, or -1.
+    qsizetype IndexOfId(const QString &id) const {
+        for (qsizetype i = 0; i < FEntries.size(); ++i) {
+            if (FEntries.at(i).Id.compare(id, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    // When every entry waits for a parent that is itself pending, the parent
+    // links, followed from the first entry, run into a cycle. The index of
+    // the first entry met twice on that walk: it lies on the cycle.
+    qsizetype IndexOnCycle() const {
+        QSet<qsizetype> seen;
+        qsizetype current = 0;
+        while (current >= 0 && !seen.contains(current)) {
+            seen.insert(current);
+            current = IndexOfId(FEntries.at(current).ParentId);
+        }
+        // Every entry's parent is pending, so the walk never ends at -1; the
+        // first entry is a safe answer should it do so.
+        return current >= 0 ? current : 0;
+    }
+
+private:
+    QList<TKNodeInfo> FEntries;
+    QHash<QString, int> FIds;
+};
+
+QString TrimmedField(const TClientDataSet *dataSet, const QString &field) {
+    return dataSet->FieldByName(field).AsString().trimmed();
+}
+
+// Runs the statements of one builder on a dataset of its own on provider
+// "dspBuildTree"; the dataset goes with the builder, also when a statement
+// fails.
+class TTreeBuilder {
+public:
+    TTreeBuilder() {
+        FDataSet.SetRemoteServer(GetConnection()->RemoteServer());
+        FDataSet.SetProviderName(QString::fromLatin1(BuildTreeProviderName));
+    }
+
+    // Opens the statement and builds its rows below startNode.
+    void Pass(TKTreeView *tree, TKTreeNode *startNode, const QString &statement, int state,
+              const QString &parentField) {
+        FDataSet.Close();
+        FDataSet.SetCommandText(statement);
+        FDataSet.Open();
+        BuildTreeFromDataSet(&FDataSet, tree, startNode, state, parentField, QStringLiteral("name"),
+                             QString(), QStringLiteral("id"));
+        FDataSet.Close();
+    }
+
+private:
+    TClientDataSet FDataSet;
+};
+
+void BuildRegionTree(TKTreeView *tree, TKTreeNode *startNode, const QString &regionType,
+                     int companyKind) {
+    if (tree == nullptr)
+        return;
+    TTreeBuilder builder;
+    builder.Pass(tree, startNode, DictionaryTreeStatement(regionType), NodeStateCategory,
+                 QStringLiteral("parent_id"));
+    builder.Pass(tree, startNode, CompanyTreeStatement(companyKind), NodeStateRecord,
+                 QStringLiteral("parent_id"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- tree helpers
+
+TKTreeNode *AddCaptionCodeNode(TKTreeView *tree, const QString &text) {
+    if (tree == nullptr)
+        return nullptr;
+    const qsizetype mark = text.indexOf(QLatin1Char('#'));
+    const QString caption = mark < 0 ? text : text.left(mark);
+    const QString code = mark < 0 ? QString() : text.mid(mark + 1);
+    TKNodeInfo info;
+    info.Text = caption.trimmed();
+    info.Code = code;
+    info.Id = code;
+    return AddInfoNode(nullptr, info, code.isEmpty() ? NodeStateCategory : NodeStateRecord, tree);
+}
+
+TKTreeNode *FindNodeById(TKTreeNode *start, const QString &id, const TKTreeView *tree) {
+    const QList<TKTreeNode *> nodes = DescendantsOf(start, tree);
+    for (TKTreeNode *node : nodes) {
+        if (TKTreeView::HasNodeInfo(node) &&
+            TKTreeView::NodeInfoOf(node).Id.compare(id, Qt::CaseInsensitive) == 0)
+            return node;
+    }
+    return start;
+}
+
+bool PendingHasId(const QString &id, const QList<TKNodeInfo> &pending) {
+    for (const TKNodeInfo &info : pending) {
+        if (info.Id.compare(id, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+TKTreeNode *AddInfoNode(TKTreeNode *parent, const TKNodeInfo &info, int state, TKTreeView *tree) {
+    if (tree == nullptr)
+        return nullptr;
+    TKTreeNode *node = tree->Add(parent, info.Text.trimmed(), info);
+    TKTreeView::SetNodeState(node, state);
+    return node;
+}
+
+bool BuildTreeFromDataSet(TClientDataSet *dataSet, TKTreeView *tree, TKTreeNode *startNode,
+                          int state, const QString &parentField, const QString &textField,
+                          const QString &codeField, const QString &idField) {
+    if (dataSet == nullptr || !dataSet->Active() || tree == nullptr)
+        return false;
+
+    // Every row first, so that a missing column fails before any node is
+    // added.
+    QList<TKNodeInfo> rows;
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
+        TKNodeInfo info;
+        info.Id = TrimmedField(dataSet, idField);
+        info.Code = codeField.isEmpty() ? info.Id : TrimmedField(dataSet, codeField);
+        info.Text = TrimmedField(dataSet, textField);
+        if (!parentField.isEmpty())
+            info.ParentId = TrimmedField(dataSet, parentField);
+        rows.append(info);
+    }
+
+    TPendingList pending(std::move(rows));
+    TNodeIndex index(startNode, tree);
+    auto place = [&](qsizetype at, TKTreeNode *parent) {
+        const TKNodeInfo info = pending.TakeAt(at);
+        index.Added(AddInfoNode(parent, info, state, tree), info.Id);
+    };
+
+    // Entries whose parent is still pending move to the end of the list. When
+    // all remaining entries have waited one after the other with nothing
+    // placed in between, they wait on each other in a cycle, which one of
+    // them leaves at the top level.
+    qsizetype waited = 0;
+    while (!pending.IsEmpty()) {
+        const TKNodeInfo &first = pending.First();
+        TKTreeNode *parent = index.Find(first.ParentId);
+        if (parent == nullptr)
+            parent = startNode;
+        if (parent != nullptr || !pending.HasId(first.ParentId)) {
+            place(0, parent);
+            waited = 0;
+        } else if (waited < pending.Size()) {
+            pending.RotateFirst();
+            ++waited;
+        } else {
+            place(pending.IndexOnCycle(), nullptr);
+            waited = 0;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- tree builders
+
+QString DictionaryTreeStatement(const QString &typeCode) {
+    // The type code goes in as a literal: a quote in it cannot end the text.
+    return QStringLiteral("select id,name,parent_id from getdics(%1)")
+        .arg(SqlValueText(typeCode, ftString));
+}
+
+QString CompanyTreeStatement(int kind) {
+    return QStringLiteral("select id,name,region_id as parent_id from getcompanys(%1)").arg(kind);
+}
+
+QString EmployeeTreeStatement() {
+    return QStringLiteral("select id,name,department_id as parent_id from t_employee "
+                          "where id <> '%1'")
+        .arg(SuperAdministratorId);
+}
+
+QString DictionaryTypeTreeStatement() {
+    return QStringLiteral("select id,name from t_dic_type where enabled = 1 and name not "
+                          "in('性别','联系方式','征收单位','税务密码类型')");
+}
+
+void BuildClientTree(TKTreeView *tree, TKTreeNode *startNode) {
+    BuildRegionTree(tree, startNode, QStringLiteral("client_region"), 1);
+}
+
+void BuildBruTree(TKTreeView *tree, TKTreeNode *startNode) {
+    BuildRegionTree(tree, startNode, QStringLiteral("bru_region"), 3);
+}
+
+void BuildOurCompanyTree(TKTreeView *tree, TKTreeNode *startNode) {
+    BuildRegionTree(tree, startNode, QStringLiteral("our_company_region"), 2);
+}
+
+void BuildEmployeeTree(TKTreeView *tree, TKTreeNode *startNode) {
+    if (tree == nullptr)
+        return;
+    TTreeBuilder builder;
+    builder.Pass(tree, startNode, DictionaryTreeStatement(QStringLiteral("department")),
+                 NodeStateCategory, QStringLiteral("parent_id"));
+    builder.Pass(tree, startNode, EmployeeTreeStatement(), NodeStateRecord,
+                 QStringLiteral("parent_id"));
+}
+
+void BuildDictionaryTree(TKTreeView *tree, const QString &typeCode) {
+    if (tree == nullptr)
+        return;
+    TTreeBuilder builder;
+    builder.Pass(tree, nullptr, DictionaryTreeStatement(typeCode), NodeStateRecord,
+                 QStringLiteral("parent_id"));
+}
+
+void BuildDictionaryTypeTree(TKTreeView *tree) {
+    if (tree == nullptr)
+        return;
+    tree->clear();
+    TTreeBuilder builder;
+    builder.Pass(tree, nullptr, DictionaryTypeTreeStatement(), NodeStateRecord, QString());
+}
