@@ -53,6 +53,21 @@ void TSessionThread::run() {
         ServerLog(
             QStringLiteral("session %1: start failed: %2").arg(FNumber).arg(methods.startError()));
 
+    // Parts of a long reply go out while the statement runs; the socket's
+    // buffer is drained whenever it holds more than a few parts.
+    bool clientGone = false;
+    methods.setPartSender([&](const QByteArray &frame) {
+        if (clientGone)
+            return;
+        socket.write(frame);
+        while (socket.bytesToWrite() > 1024 * 1024) {
+            if (!socket.waitForBytesWritten(PollMs) &&
+                (FStop || socket.state() != QAbstractSocket::ConnectedState)) {
+                clientGone = true;
+                return;
+            }
+        }
+    });
     TFrameReader reader(MaxRequestSize);
     QString reason = QStringLiteral("client disconnected");
     QDeadlineTimer frameDeadline = QDeadlineTimer::Forever;

@@ -9,6 +9,7 @@
 #include <QCborValue>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 
 using namespace dataservice;
 
@@ -30,17 +31,21 @@ class TCborRowSink : public TRowSink {
 public:
     QByteArray Rows;
     QList<TDataColumn> Columns;
+    // Receives a finished part of the rows (a CBOR array) while the
+    // statement still runs; reset tells that the rows sent so far are void.
+    std::function<void(const QByteArray &rows, bool reset)> SendPart;
+    // Size at which a part of the rows is sent ahead.
+    qsizetype PartBytes = 256 * 1024;
 
-    TCborRowSink() { start(0); }
+    TCborRowSink() { restart(); }
 
     void start(int columnCount) override {
-        FWriter.reset();
-        Rows.clear();
+        if (FPartsSent && SendPart)
+            SendPart(QByteArray(), true);
+        FPartsSent = false;
         Columns.clear();
         FColumns = columnCount;
-        FWriter = std::make_unique<QCborStreamWriter>(&Rows);
-        FWriter->startArray();
-        FInRow = false;
+        restart();
     }
     void null() override { cell()->append(nullptr); }
     void boolean(bool value) override { cell()->append(value); }
@@ -51,6 +56,12 @@ public:
     void endRow() override {
         cell()->endArray();
         FInRow = false;
+        if (SendPart && Rows.size() >= PartBytes) {
+            close();
+            SendPart(Rows, false);
+            FPartsSent = true;
+            restart();
+        }
     }
     void finish(const QList<TDataColumn> &columns) override { Columns = columns; }
     // Closes the rows array.
@@ -60,6 +71,13 @@ public:
     }
 
 private:
+    void restart() {
+        FWriter.reset();
+        Rows.clear();
+        FWriter = std::make_unique<QCborStreamWriter>(&Rows);
+        FWriter->startArray();
+        FInRow = false;
+    }
     QCborStreamWriter *cell() {
         if (!FInRow) {
             FWriter->startArray(quint64(FColumns));
@@ -71,6 +89,7 @@ private:
     std::unique_ptr<QCborStreamWriter> FWriter;
     int FColumns = 0;
     bool FInRow = false;
+    bool FPartsSent = false;
 };
 
 bool isComponentName(const QString &name) {
@@ -192,6 +211,27 @@ QCborMap TServerMethods::handle(const QCborMap &request) {
             return finish(reply);
         }
         TCborRowSink sink;
+        if (FSendPart) {
+            sink.SendPart = [&](const QByteArray &rows, bool reset) {
+                QByteArray payload;
+                {
+                    QCborStreamWriter writer(&payload);
+                    writer.startMap(3);
+                    writer.append(QLatin1String("id"));
+                    id.toCbor(writer);
+                    writer.append(QLatin1String("more"));
+                    writer.append(true);
+                    if (reset) {
+                        writer.append(QLatin1String("reset"));
+                        writer.append(true);
+                    } else {
+                        writer.append(QLatin1String("rows"));
+                    }
+                }
+                payload.append(rows);
+                FSendPart(encodeFramePayload(payload));
+            };
+        }
         FConnection->run(text, sink);
         sink.close();
         // The reply map is written by hand so that the rows already encoded

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TServerMethods {
@@ -26,6 +27,12 @@ public:
 
     // Answers one request with the whole reply frame (see docs/protocol.md).
     QByteArray handleFrame(const QCborMap &request);
+    // Where an open sends parts of its rows ahead of the reply, so that the
+    // client reads them while the statement still runs. Without it every
+    // row goes into the one reply frame.
+    void setPartSender(std::function<void(const QByteArray &frame)> sender) {
+        FSendPart = std::move(sender);
+    }
 
     QString databaseName() const { return FDataBaseName; }
     // The providers: query name and provider name, in file order.
@@ -46,4 +53,5 @@ private:
     std::unique_ptr<TSqliteDatabase> FConnection;
     QList<QPair<QString, QString>> FProviders;
     QByteArray FEncodedReply;
+    std::function<void(const QByteArray &frame)> FSendPart;
 };

@@ -91,6 +91,38 @@ TEST_F(DataServiceTest, OpenReturnsAllRowsExecuteNone) {
     EXPECT_EQ(packet.Rows[2999][1].toString(), QStringLiteral("r3000"));
 }
 
+TEST_F(DataServiceTest, LongRepliesComeInPartsAndStayWhole) {
+    TDataServiceClient client;
+    connect(client);
+    const QString rows =
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                       "where i < 30000) ");
+    const TDataPacket packet =
+        client.open(QStringLiteral("dspPublic"),
+                    rows + QStringLiteral("select i, printf('%040d', i) as t from n"));
+    ASSERT_EQ(packet.Rows.size(), 30000);
+    for (int i = 0; i < 30000; i += 997)
+        EXPECT_EQ(packet.Rows[i][0].toInt(), i + 1);
+    EXPECT_EQ(packet.Rows.last()[1].toString(),
+              QStringLiteral("%1").arg(30000, 40, 10, QLatin1Char('0')));
+
+    // A later select of a batch replaces the parts the first one sent.
+    const TDataPacket last = client.open(
+        QStringLiteral("dspPublic"),
+        rows + QStringLiteral("select i, printf('%040d', i) from n; select 'only' as x"));
+    ASSERT_EQ(last.Rows.size(), 1);
+    EXPECT_EQ(last.Columns.size(), 1);
+
+    // A statement that fails after parts went out is an error, not a part.
+    const QString error = errorOf([&] {
+        client.open(QStringLiteral("dspPublic"),
+                    rows + QStringLiteral("select printf('%040d', i), case when i < 25000 then i "
+                                          "else abs(-9223372036854775807 - 1) end from n"));
+    });
+    EXPECT_TRUE(error.contains(QStringLiteral("integer overflow"))) << error.toStdString();
+    EXPECT_EQ(client.echoString(QStringLiteral("after")), QStringLiteral("after"));
+}
+
 TEST_F(DataServiceTest, EmptyProviderSectionGivesSessionsWithoutProviders) {
     FServer.setConfig(QStringLiteral("[Server]\nDataBase=finance\n[ServerProviders]\n"));
     TDataServiceClient client;

@@ -503,6 +503,10 @@ bool decodeReply(const QByteArray &payload, TReply &reply, QString &error) {
             ok = cursor.integer(reply.Id);
         } else if (key == QLatin1String("ok")) {
             ok = cursor.boolean(reply.Ok);
+        } else if (key == QLatin1String("more")) {
+            ok = cursor.boolean(reply.More);
+        } else if (key == QLatin1String("reset")) {
+            ok = cursor.boolean(reply.Reset);
         } else if (key == QLatin1String("error") && cursor.peekMajor() == 3) {
             ok = cursor.text(reply.Error);
         } else if (key == QLatin1String("value") && cursor.peekMajor() == 3) {
@@ -521,6 +525,13 @@ bool decodeReply(const QByteArray &payload, TReply &reply, QString &error) {
     }
     if (!cursor.close(count) || !cursor.atEnd())
         return failed(QStringLiteral("malformed CBOR payload"));
+    if (reply.More) {
+        // A part: rows alone, checked against the columns of the reply proper.
+        if (hasColumns)
+            return failed(QStringLiteral("a part of the rows holds columns"));
+        reply.HasPacket = hasRows;
+        return true;
+    }
     if (hasColumns != hasRows)
         return failed(QStringLiteral("reply holds columns or rows alone"));
     for (const TDataRow &row : reply.Packet.Rows) {

@@ -82,6 +82,10 @@ struct TReply {
     bool Ok = false;
     QString Error;
     QString Value;
+    // A part of the rows sent ahead of the reply proper ("more"); Reset: the
+    // parts sent so far are void.
+    bool More = false;
+    bool Reset = false;
     bool HasPacket = false;
     TDataPacket Packet;
 };

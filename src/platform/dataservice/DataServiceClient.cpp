@@ -73,6 +73,7 @@ TReply TDataServiceClient::call(const QCborMap &request) {
     }
 
     TFrameReader reader(MaxReplySize);
+    QList<TDataRow> parts;
     for (;;) {
         QByteArray payload;
         const auto state = reader.nextPayload(payload);
@@ -85,6 +86,22 @@ TReply TDataServiceClient::call(const QCborMap &request) {
                 fail(QStringLiteral("服务器的应答无效：%1").arg(error));
             if (reply.Id != id)
                 fail(QStringLiteral("服务器的应答无效：编号不符"));
+            if (reply.More) {
+                if (reply.Reset)
+                    parts.clear();
+                parts.append(std::move(reply.Packet.Rows));
+                continue;
+            }
+            if (!parts.isEmpty() && reply.Ok) {
+                if (!reply.HasPacket)
+                    fail(QStringLiteral("服务器的应答无效：缺少列说明"));
+                for (const TDataRow &row : parts) {
+                    if (row.size() != reply.Packet.Columns.size())
+                        fail(QStringLiteral("服务器的应答无效：行的列数不符"));
+                }
+                parts.append(std::move(reply.Packet.Rows));
+                reply.Packet.Rows = std::move(parts);
+            }
             if (!reply.Ok)
                 throw ECmError(reply.Error.isEmpty() ? QStringLiteral("服务器报告了未知错误")
                                                      : reply.Error);

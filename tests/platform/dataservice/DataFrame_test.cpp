@@ -212,3 +212,30 @@ TEST(DataFrameTest, RepliesWithIndefiniteLengthsAndEveryCellKind) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DataFrameTest, PartsOfRowsAheadOfTheReply) {
+    QCborMap part;
+    part.insert(QStringLiteral("id"), 5);
+    part.insert(QStringLiteral("more"), true);
+    part.insert(QStringLiteral("rows"), QCborArray{QCborArray{1, 2}, QCborArray{3}});
+    TReply reply;
+    QString error;
+    ASSERT_TRUE(decodeReply(part.toCborValue().toCbor(), reply, error)) << error.toStdString();
+    EXPECT_TRUE(reply.More);
+    EXPECT_FALSE(reply.Reset);
+    EXPECT_EQ(reply.Packet.Rows.size(), 2); // widths are checked against the final columns
+
+    QCborMap reset;
+    reset.insert(QStringLiteral("id"), 5);
+    reset.insert(QStringLiteral("more"), true);
+    reset.insert(QStringLiteral("reset"), true);
+    ASSERT_TRUE(decodeReply(reset.toCborValue().toCbor(), reply, error));
+    EXPECT_TRUE(reply.Reset);
+
+    part.insert(QStringLiteral("columns"), QCborArray{});
+    EXPECT_FALSE(decodeReply(part.toCborValue().toCbor(), reply, error));
+}
+
+} // namespace
