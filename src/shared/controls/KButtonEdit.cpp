@@ -11,18 +11,11 @@ TKEditButton::TKEditButton(QWidget *parent) : TKStateControl(parent) {
 }
 
 void TKEditButton::SetIcon(const QIcon &value) {
-    if (value.isNull())
-        return;
-    FIcon = QIcon(value.pixmap(value.availableSizes().value(0, QSize(FIconSize, FIconSize))));
-    update();
+    StoreIconImage(FIcon, value, FIconSize);
 }
 
 void TKEditButton::SetDisableIcon(const QIcon &value) {
-    if (value.isNull())
-        return;
-    FDisableIcon =
-        QIcon(value.pixmap(value.availableSizes().value(0, QSize(FIconSize, FIconSize))));
-    update();
+    StoreIconImage(FDisableIcon, value, FIconSize);
 }
 
 void TKEditButton::SetIconSize(int value) {

@@ -23,18 +23,11 @@ TKButton::TKButton(QWidget *parent) : TKStateControl(parent) {
 }
 
 void TKButton::SetIcon(const QIcon &value) {
-    if (value.isNull())
-        return;
-    FIcon = QIcon(value.pixmap(value.availableSizes().value(0, QSize(FIconSize, FIconSize))));
-    update();
+    StoreIconImage(FIcon, value, FIconSize);
 }
 
 void TKButton::SetDisableIcon(const QIcon &value) {
-    if (value.isNull())
-        return;
-    FDisableIcon =
-        QIcon(value.pixmap(value.availableSizes().value(0, QSize(FIconSize, FIconSize))));
-    update();
+    StoreIconImage(FDisableIcon, value, FIconSize);
 }
 
 void TKButton::SetSpacing(int value) {

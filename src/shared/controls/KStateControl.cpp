@@ -18,6 +18,13 @@ void TKStateControl::SetMouseState(TMouseState state) {
     update();
 }
 
+void TKStateControl::StoreIconImage(QIcon &target, const QIcon &value, int size) {
+    if (value.isNull())
+        return;
+    target = QIcon(value.pixmap(value.availableSizes().value(0, QSize(size, size))));
+    update();
+}
+
 void TKStateControl::mouseMoveEvent(QMouseEvent *event) {
     SetMouseState(Glass::msMove);
     QWidget::mouseMoveEvent(event);

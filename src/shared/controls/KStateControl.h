@@ -7,6 +7,7 @@
 
 #include "Glass.h"
 
+#include <QIcon>
 #include <QWidget>
 
 class TKStateControl : public QWidget {
@@ -26,6 +27,9 @@ signals:
 
 protected:
     void SetMouseState(TMouseState state);
+    // Keeps a copy of the icon's image (its first size, else size × size) in
+    // target and repaints; a null icon keeps the old image.
+    void StoreIconImage(QIcon &target, const QIcon &value, int size);
 
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -54,21 +54,7 @@ TKTreeNode *TKTreeView::AddItem(TKTreeNode *parent, const QString &caption, cons
 TKTreeNode *TKTreeView::FindNode(TKTreeNode *parent, const QString &search, int searchType) const {
     if (searchType != 0)
         return nullptr;
-    QList<TKTreeNode *> nodes;
-    if (parent == nullptr) {
-        nodes = AllNodes();
-    } else {
-        // The descendants of parent in tree order.
-        QList<TKTreeNode *> stack;
-        for (int i = parent->childCount() - 1; i >= 0; --i)
-            stack.append(parent->child(i));
-        while (!stack.isEmpty()) {
-            TKTreeNode *node = stack.takeLast();
-            nodes.append(node);
-            for (int i = node->childCount() - 1; i >= 0; --i)
-                stack.append(node->child(i));
-        }
-    }
+    const QList<TKTreeNode *> nodes = parent == nullptr ? AllNodes() : NodesBelow(parent);
     for (TKTreeNode *node : std::as_const(nodes)) {
         const QString key = HasNodeInfo(node) ? NodeInfoOf(node).Code : node->text(0);
         if (key == search)
@@ -114,10 +100,16 @@ void TKTreeView::FreeNodeInfos() {
 }
 
 QList<TKTreeNode *> TKTreeView::AllNodes() const {
+    return NodesBelow(invisibleRootItem());
+}
+
+QList<TKTreeNode *> TKTreeView::NodesBelow(const TKTreeNode *start) {
     QList<TKTreeNode *> nodes;
+    if (start == nullptr)
+        return nodes;
     QList<TKTreeNode *> stack;
-    for (int i = topLevelItemCount() - 1; i >= 0; --i)
-        stack.append(topLevelItem(i));
+    for (int i = start->childCount() - 1; i >= 0; --i)
+        stack.append(start->child(i));
     while (!stack.isEmpty()) {
         TKTreeNode *node = stack.takeLast();
         nodes.append(node);

@@ -83,6 +83,9 @@ public:
 
     // Every node in tree order (each node before its children).
     QList<TKTreeNode *> AllNodes() const;
+    // The nodes below start (its children, theirs and so on) in tree order;
+    // empty for nullptr.
+    static QList<TKTreeNode *> NodesBelow(const TKTreeNode *start);
     // The selected node (the current one), or nullptr.
     TKTreeNode *Selected() const;
 

@@ -31,6 +31,11 @@ TRecorderState &Recorder() {
     return state;
 }
 
+// The font of the box's text.
+QFont NoteFont() {
+    return QFont(QStringLiteral("Tahoma"), 9);
+}
+
 // Draws a round badge with a symbol for the box's pictures.
 QPixmap Badge(int size, const QColor &fill, const QString &symbol) {
     QPixmap pixmap(size, size);
@@ -163,7 +168,7 @@ TFrmMessageBox::TFrmMessageBox(QWidget *owner, const QString &text, int mbIcon, 
     palette.setColor(QPalette::WindowText, clBlack);
     setPalette(palette);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    FCanvasFont = QFont(QStringLiteral("Tahoma"), 9);
+    FCanvasFont = NoteFont();
 
     TmrClose = new QTimer(this);
     TmrClose->setObjectName(QStringLiteral("TmrClose"));
@@ -171,21 +176,22 @@ TFrmMessageBox::TFrmMessageBox(QWidget *owner, const QString &text, int mbIcon, 
     TmrClose->setSingleShot(true);
     connect(TmrClose, &QTimer::timeout, this, &TFrmMessageBox::TmrCloseTimer);
 
-    BtnSure = new TKButton(this);
-    BtnSure->setObjectName(QStringLiteral("BtnSure"));
-    BtnSure->SetCaption(QStringLiteral("确定"));
-    BtnSure->SetIconSize(0);
-    BtnSure->setGeometry(78, 111, 70, 22);
-    BtnSure->hide();
-    connect(BtnSure, &TKButton::clicked, this, &TFrmMessageBox::BtnSureClick);
-
-    BtnCancel = new TKButton(this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->SetCaption(QStringLiteral("取消"));
-    BtnCancel->SetIconSize(0);
-    BtnCancel->setGeometry(198, 111, 70, 22);
-    BtnCancel->hide();
-    connect(BtnCancel, &TKButton::clicked, this, &TFrmMessageBox::BtnCancelClick);
+    // The question's buttons, hidden until the layout shows them.
+    const auto makeButton = [this](const QString &name, const QString &caption, int left,
+                                   void (TFrmMessageBox::*onClick)()) {
+        auto *button = new TKButton(this);
+        button->setObjectName(name);
+        button->SetCaption(caption);
+        button->SetIconSize(0);
+        button->setGeometry(left, 111, 70, 22);
+        button->hide();
+        connect(button, &TKButton::clicked, this, onClick);
+        return button;
+    };
+    BtnSure = makeButton(QStringLiteral("BtnSure"), QStringLiteral("确定"), 78,
+                         &TFrmMessageBox::BtnSureClick);
+    BtnCancel = makeButton(QStringLiteral("BtnCancel"), QStringLiteral("取消"), 198,
+                           &TFrmMessageBox::BtnCancelClick);
 
     LayoutByKind();
 }
@@ -193,7 +199,8 @@ TFrmMessageBox::TFrmMessageBox(QWidget *owner, const QString &text, int mbIcon, 
 TFrmMessageBox::~TFrmMessageBox() = default;
 
 int TFrmMessageBox::NoteWidthFor(const QString &text) {
-    const QFontMetrics metrics(QFont(QStringLiteral("Tahoma"), 9));
+    // Icon margin 12 on three sides of the 32-pixel icon, at least 160.
+    const QFontMetrics metrics(NoteFont());
     return qMax(160, metrics.horizontalAdvance(text) + 3 * 12 + 32);
 }
 
@@ -228,8 +235,7 @@ void TFrmMessageBox::LayoutByKind() {
     FIcoX = 12;
     FIcoY = 9;
     FIcoSize = 32;
-    const int textWidth = QFontMetrics(FCanvasFont).horizontalAdvance(FText);
-    const int width = qMax(160, textWidth + 3 * FIcoX + FIcoSize);
+    const int width = NoteWidthFor(FText);
     setFixedSize(width, 50);
     FIcon = NotePicture(FMBIcon == MB_ICONINFORMATION ? 0 : 1);
     FTextRect = QRect(QPoint(2 * FIcoX + FIcoSize, 0), QPoint(width - 10 - 1, 50 - 1));

@@ -70,6 +70,23 @@ TEST(KTreeView, LevelCount) {
     EXPECT_EQ(tree.LevelCount(), 0);
 }
 
+TEST(KTreeView, NodesInTreeOrder) {
+    TKTreeView tree;
+    EXPECT_TRUE(tree.AllNodes().isEmpty());
+    TKTreeNode *a = tree.Add(nullptr, QStringLiteral("a"));
+    TKTreeNode *a1 = tree.Add(a, QStringLiteral("a1"));
+    TKTreeNode *a11 = tree.Add(a1, QStringLiteral("a11"));
+    TKTreeNode *a2 = tree.Add(a, QStringLiteral("a2"));
+    TKTreeNode *b = tree.Add(nullptr, QStringLiteral("b"));
+
+    const QList<TKTreeNode *> all = {a, a1, a11, a2, b};
+    EXPECT_EQ(tree.AllNodes(), all);
+    const QList<TKTreeNode *> belowA = {a1, a11, a2};
+    EXPECT_EQ(TKTreeView::NodesBelow(a), belowA);
+    EXPECT_TRUE(TKTreeView::NodesBelow(b).isEmpty());
+    EXPECT_TRUE(TKTreeView::NodesBelow(nullptr).isEmpty());
+}
+
 TEST(KTreeView, AddItemFindNodeAndNodeInfos) {
     TKTreeView tree;
     TKTreeNode *all = tree.AddItem(nullptr, QStringLiteral(" 全部 "), QStringLiteral("all"));
