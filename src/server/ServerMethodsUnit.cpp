@@ -35,7 +35,7 @@ public:
     // statement still runs; reset tells that the rows sent so far are void.
     std::function<void(const QByteArray &rows, bool reset)> SendPart;
     // Size at which a part of the rows is sent ahead.
-    qsizetype PartBytes = 256 * 1024;
+    qsizetype PartBytes = 64 * 1024;
 
     TCborRowSink() { restart(); }
 
