@@ -16,9 +16,41 @@ void PaintIcon(QPainter &painter, const QIcon &icon, const QPoint &point, int si
 
 } // namespace
 
+// ---------------------------------------------------------------- TKGradientButton
+
+void TKGradientButton::SetActiveColor(const QColor &value) {
+    FActiveColor = value;
+    update();
+}
+
+void TKGradientButton::SetBorderColor(const QColor &value) {
+    FBorderColor = value;
+    update();
+}
+
+void TKGradientButton::SetStartColor(const QColor &value) {
+    FStartColor = value;
+    update();
+}
+
+void TKGradientButton::SetEndColor(const QColor &value) {
+    FEndColor = value;
+    update();
+}
+
+void TKGradientButton::SetRound(int value) {
+    FRound = value;
+    update();
+}
+
+void TKGradientButton::SetCaption(const QString &value) {
+    FCaption = value;
+    update();
+}
+
 // ---------------------------------------------------------------- TKButton
 
-TKButton::TKButton(QWidget *parent) : TKStateControl(parent) {
+TKButton::TKButton(QWidget *parent) : TKGradientButton(parent) {
     resize(70, 22);
 }
 
@@ -50,38 +82,8 @@ void TKButton::SetIconSize(int value) {
     update();
 }
 
-void TKButton::SetActiveColor(const QColor &value) {
-    FActiveColor = value;
-    update();
-}
-
-void TKButton::SetBorderColor(const QColor &value) {
-    FBorderColor = value;
-    update();
-}
-
-void TKButton::SetStartColor(const QColor &value) {
-    FStartColor = value;
-    update();
-}
-
-void TKButton::SetEndColor(const QColor &value) {
-    FEndColor = value;
-    update();
-}
-
-void TKButton::SetRound(int value) {
-    FRound = value;
-    update();
-}
-
 void TKButton::SetTransparent(bool value) {
     FTransparent = value;
-    update();
-}
-
-void TKButton::SetCaption(const QString &value) {
-    FCaption = value;
     update();
 }
 
@@ -154,38 +156,8 @@ void TKButton::paintEvent(QPaintEvent *) {
 
 // ---------------------------------------------------------------- TKMenuButton
 
-TKMenuButton::TKMenuButton(QWidget *parent) : TKStateControl(parent) {
+TKMenuButton::TKMenuButton(QWidget *parent) : TKGradientButton(parent) {
     resize(81, 22);
-}
-
-void TKMenuButton::SetActiveColor(const QColor &value) {
-    FActiveColor = value;
-    update();
-}
-
-void TKMenuButton::SetBorderColor(const QColor &value) {
-    FBorderColor = value;
-    update();
-}
-
-void TKMenuButton::SetStartColor(const QColor &value) {
-    FStartColor = value;
-    update();
-}
-
-void TKMenuButton::SetEndColor(const QColor &value) {
-    FEndColor = value;
-    update();
-}
-
-void TKMenuButton::SetRound(int value) {
-    FRound = value;
-    update();
-}
-
-void TKMenuButton::SetCaption(const QString &value) {
-    FCaption = value;
-    update();
 }
 
 void TKMenuButton::SetPopupMenu(QMenu *value) {
@@ -235,18 +207,18 @@ void TKMenuButton::mouseMoveEvent(QMouseEvent *event) {
     const bool inDrop = DropRect().contains(event->position().toPoint());
     const bool changed = inDrop != FInDrop || FState != Glass::msMove;
     FInDrop = inDrop;
-    TKStateControl::mouseMoveEvent(event);
+    TKGradientButton::mouseMoveEvent(event);
     if (changed)
         update();
 }
 
 void TKMenuButton::mousePressEvent(QMouseEvent *event) {
     FInDrop = DropRect().contains(event->position().toPoint());
-    TKStateControl::mousePressEvent(event);
+    TKGradientButton::mousePressEvent(event);
 }
 
 void TKMenuButton::resizeEvent(QResizeEvent *event) {
-    TKStateControl::resizeEvent(event);
+    TKGradientButton::resizeEvent(event);
     update();
 }
 
@@ -260,5 +232,5 @@ void TKMenuButton::Released(const QPoint &point, bool armed) {
         MenuPopup();
         return;
     }
-    TKStateControl::Released(point, armed);
+    TKGradientButton::Released(point, armed);
 }

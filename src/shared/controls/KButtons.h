@@ -9,7 +9,43 @@
 #include <QMenu>
 #include <QPointer>
 
-class TKButton : public TKStateControl {
+// What both buttons share: the colours of the gradient look, the corner size
+// and the caption; changing any of them repaints.
+class TKGradientButton : public TKStateControl {
+    Q_OBJECT
+    Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
+    Q_PROPERTY(QColor BorderColor READ BorderColor WRITE SetBorderColor)
+    Q_PROPERTY(QColor StartColor READ StartColor WRITE SetStartColor)
+    Q_PROPERTY(QColor EndColor READ EndColor WRITE SetEndColor)
+    Q_PROPERTY(int Round READ Round WRITE SetRound)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+
+public:
+    using TKStateControl::TKStateControl;
+
+    QColor ActiveColor() const { return FActiveColor; }
+    void SetActiveColor(const QColor &value);
+    QColor BorderColor() const { return FBorderColor; }
+    void SetBorderColor(const QColor &value);
+    QColor StartColor() const { return FStartColor; }
+    void SetStartColor(const QColor &value);
+    QColor EndColor() const { return FEndColor; }
+    void SetEndColor(const QColor &value);
+    int Round() const { return FRound; }
+    void SetRound(int value);
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &value);
+
+protected:
+    QColor FActiveColor = clGray;
+    QColor FBorderColor = clSilver;
+    QColor FStartColor = clWhite;
+    QColor FEndColor = clLight3D;
+    int FRound = 5;
+    QString FCaption;
+};
+
+class TKButton : public TKGradientButton {
     Q_OBJECT
     Q_PROPERTY(QIcon Icon READ Icon WRITE SetIcon)
     Q_PROPERTY(QIcon DisableIcon READ DisableIcon WRITE SetDisableIcon)
@@ -17,13 +53,7 @@ class TKButton : public TKStateControl {
     Q_PROPERTY(int IconSpacing READ IconSpacing WRITE SetIconSpacing)
     Q_PROPERTY(Glass::TIconPosition IconPosition READ IconPosition WRITE SetIconPosition)
     Q_PROPERTY(int IconSize READ IconSize WRITE SetIconSize)
-    Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
-    Q_PROPERTY(QColor BorderColor READ BorderColor WRITE SetBorderColor)
-    Q_PROPERTY(QColor StartColor READ StartColor WRITE SetStartColor)
-    Q_PROPERTY(QColor EndColor READ EndColor WRITE SetEndColor)
-    Q_PROPERTY(int Round READ Round WRITE SetRound)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
 
 public:
     explicit TKButton(QWidget *parent = nullptr);
@@ -43,20 +73,8 @@ public:
     void SetIconPosition(TIconPosition value);
     int IconSize() const { return FIconSize; }
     void SetIconSize(int value);
-    QColor ActiveColor() const { return FActiveColor; }
-    void SetActiveColor(const QColor &value);
-    QColor BorderColor() const { return FBorderColor; }
-    void SetBorderColor(const QColor &value);
-    QColor StartColor() const { return FStartColor; }
-    void SetStartColor(const QColor &value);
-    QColor EndColor() const { return FEndColor; }
-    void SetEndColor(const QColor &value);
-    int Round() const { return FRound; }
-    void SetRound(int value);
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool value);
-    QString Caption() const { return FCaption; }
-    void SetCaption(const QString &value);
 
     // Where the icon and the caption go for the current size and settings.
     QPoint IconPoint() const;
@@ -73,23 +91,11 @@ private:
     int FIconSpacing = 8;
     TIconPosition FIconPosition = Glass::ipLeft;
     int FIconSize = 16;
-    QColor FActiveColor = clGray;
-    QColor FBorderColor = clSilver;
-    QColor FStartColor = clWhite;
-    QColor FEndColor = clLight3D;
-    int FRound = 5;
     bool FTransparent = false;
-    QString FCaption;
 };
 
-class TKMenuButton : public TKStateControl {
+class TKMenuButton : public TKGradientButton {
     Q_OBJECT
-    Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
-    Q_PROPERTY(QColor BorderColor READ BorderColor WRITE SetBorderColor)
-    Q_PROPERTY(QColor StartColor READ StartColor WRITE SetStartColor)
-    Q_PROPERTY(QColor EndColor READ EndColor WRITE SetEndColor)
-    Q_PROPERTY(int Round READ Round WRITE SetRound)
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(QMenu *PopupMenu READ PopupMenu WRITE SetPopupMenu)
 
 public:
@@ -97,18 +103,6 @@ public:
 
     QSize sizeHint() const override { return QSize(81, 22); }
 
-    QColor ActiveColor() const { return FActiveColor; }
-    void SetActiveColor(const QColor &value);
-    QColor BorderColor() const { return FBorderColor; }
-    void SetBorderColor(const QColor &value);
-    QColor StartColor() const { return FStartColor; }
-    void SetStartColor(const QColor &value);
-    QColor EndColor() const { return FEndColor; }
-    void SetEndColor(const QColor &value);
-    int Round() const { return FRound; }
-    void SetRound(int value);
-    QString Caption() const { return FCaption; }
-    void SetCaption(const QString &value);
     QMenu *PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(QMenu *value);
 
@@ -128,12 +122,6 @@ protected:
     void Released(const QPoint &point, bool armed) override;
 
 private:
-    QColor FActiveColor = clGray;
-    QColor FBorderColor = clSilver;
-    QColor FStartColor = clWhite;
-    QColor FEndColor = clLight3D;
-    int FRound = 5;
-    QString FCaption;
     QPointer<QMenu> FPopupMenu;
     bool FInDrop = false;
 };

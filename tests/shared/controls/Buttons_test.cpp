@@ -1,4 +1,5 @@
 // TKButton and TKMenuButton: defaults, mouse states, geometry and clicks.
+#include "CmWindowAPI.h"
 #include "KButtons.h"
 
 #include <QApplication>
@@ -180,4 +181,33 @@ TEST(KMenuButton, HoverRecordsThePartUnderTheMouse) {
     EXPECT_FALSE(button.MouseInDrop());
     image = button.grab().toImage();
     EXPECT_EQ(image.pixelColor(30, 0), clGray);
+}
+
+TEST(KButtons, LookPropertiesArePublishedByNameOnBothButtons) {
+    TKButton button;
+    TKMenuButton menuButton;
+    QWidget *buttons[] = {&button, &menuButton};
+    const struct {
+        const char *name;
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"activecolor", QStringLiteral("#102030"), QStringLiteral("#102030")},
+        {"BorderColor", QStringLiteral("#405060"), QStringLiteral("#405060")},
+        {"StartColor", QStringLiteral("#708090"), QStringLiteral("#708090")},
+        {"endcolor", QStringLiteral("#a0b0c0"), QStringLiteral("#a0b0c0")},
+        {"Round", QStringLiteral("3"), QStringLiteral("3")},
+        {"CAPTION", QStringLiteral("保存"), QStringLiteral("保存")},
+    };
+    for (QWidget *widget : buttons) {
+        for (const auto &c : cases) {
+            EXPECT_TRUE(SetPublishedProperty(widget, QString::fromLatin1(c.name), c.text))
+                << c.name;
+            EXPECT_EQ(PublishedPropertyText(widget, QString::fromLatin1(c.name)), c.expected)
+                << c.name;
+        }
+    }
+    EXPECT_EQ(button.ActiveColor(), QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(menuButton.Caption(), QStringLiteral("保存"));
+    EXPECT_EQ(menuButton.Round(), 3);
 }
