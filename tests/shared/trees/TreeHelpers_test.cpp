@@ -338,3 +338,39 @@ TEST(BuildTreeFromDataSet, LongReversedChainNests) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BuildTreeFromDataSet, ManyRecordsUnderManyCategoriesChildFirst) {
+    // 10 regions with 10 sub-regions each, listed after 5000 companies spread
+    // over all of them; the companies wait for their regions.
+    QList<TRow> rows;
+    for (int i = 0; i < 5000; ++i) {
+        const int region = i % 110;
+        const QString parent = region < 10 ? QStringLiteral("R%1").arg(region)
+                                           : QStringLiteral("S%1").arg(region - 10);
+        rows.append({QStringLiteral("C%1").arg(i), QStringLiteral("C%1").arg(i), parent});
+    }
+    for (int i = 0; i < 100; ++i)
+        rows.append({QStringLiteral("S%1").arg(i), QStringLiteral("S%1").arg(i),
+                     QStringLiteral("r%1").arg(i / 10)});
+    for (int i = 0; i < 10; ++i)
+        rows.append({QStringLiteral("R%1").arg(i), QStringLiteral("R%1").arg(i), QString()});
+    TKTreeView tree;
+    TClientDataSet dataSet;
+    FillDataSet(dataSet, rows);
+    ASSERT_TRUE(BuildTreeFromDataSet(&dataSet, &tree, nullptr, 1, QStringLiteral("parent_id"),
+                                     QStringLiteral("name"), QString(), QStringLiteral("id")));
+    EXPECT_EQ(tree.topLevelItemCount(), 10);
+    EXPECT_EQ(tree.LevelCount(), 3);
+    EXPECT_EQ(tree.AllNodes().size(), rows.size());
+    const TKTreeNode *s57 = NodeByCaption(tree, QStringLiteral("S57"));
+    ASSERT_NE(s57, nullptr);
+    EXPECT_EQ(s57->parent()->text(0), QStringLiteral("R5"));
+    // Companies 67, 177, ... belong to S57 (region 67), in row order.
+    EXPECT_EQ(s57->childCount(), 45);
+    EXPECT_EQ(s57->child(0)->text(0), QStringLiteral("C67"));
+    EXPECT_EQ(s57->child(1)->text(0), QStringLiteral("C177"));
+}
+
+} // namespace
