@@ -1,7 +1,8 @@
 // The data service against the engine it serves:
-//  - BM_OpenThroughService vs BM_OpenInProcess: the same 10,000-row select
-//    through a real Server over loopback TCP and directly on the engine in
-//    this process (the ratio of the two is the cost of the service);
+//  - BM_OpenSideBySide: the same 10,000-row select through a real Server over
+//    loopback TCP and directly on the engine in this process, timed in
+//    alternating pairs; the median ratio of the two is the cost of the
+//    service;
 //  - BM_RoundTrip: small statements per second with 1 and 8 sessions at once,
 //    with the 99th percentile latency per session as a counter (p99_ms).
 #include "DatabaseSetup.h"
@@ -86,31 +87,68 @@ BenchServer &server() {
     return instance;
 }
 
-void BM_OpenThroughService(benchmark::State &state) {
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+template <typename Run> double millisecondsOf(Run &&run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// One iteration opens the select once through the service and once on the
+// engine in this process, the order alternating, so that whatever else the
+// machine does falls on both sides alike. The counters are medians over the
+// pairs: service_ms, in_process_ms and ratio (service / in process per pair).
+void BM_OpenSideBySide(benchmark::State &state) {
     TDataServiceClient client;
     client.connectTo(QStringLiteral("127.0.0.1"), server().port());
-    for (auto _ : state) {
-        const TDataPacket packet = client.open(QStringLiteral("dspPublic"), Select);
-        if (packet.Rows.size() != 10000)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(packet.Rows.data());
-    }
-    state.SetItemsProcessed(state.iterations() * 10000);
-}
-BENCHMARK(BM_OpenThroughService)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_OpenInProcess(benchmark::State &state) {
     TSqliteDatabase database;
     database.open(server().file());
-    for (auto _ : state) {
-        const TDataPacket packet = database.run(Select);
-        if (packet.Rows.size() != 10000)
-            state.SkipWithError("wrong row count");
+    bool wrongCount = false;
+    auto throughService = [&] {
+        const TDataPacket packet = client.open(QStringLiteral("dspPublic"), Select);
+        wrongCount |= packet.Rows.size() != 10000;
         benchmark::DoNotOptimize(packet.Rows.data());
+    };
+    auto inProcess = [&] {
+        const TDataPacket packet = database.run(Select);
+        wrongCount |= packet.Rows.size() != 10000;
+        benchmark::DoNotOptimize(packet.Rows.data());
+    };
+    std::vector<double> serviceTimes, baselineTimes, ratios;
+    bool serviceFirst = false;
+    for (auto _ : state) {
+        serviceFirst = !serviceFirst;
+        double service = 0;
+        double baseline = 0;
+        if (serviceFirst) {
+            service = millisecondsOf(throughService);
+            baseline = millisecondsOf(inProcess);
+        } else {
+            baseline = millisecondsOf(inProcess);
+            service = millisecondsOf(throughService);
+        }
+        if (wrongCount) {
+            state.SkipWithError("wrong row count");
+            break;
+        }
+        serviceTimes.push_back(service);
+        baselineTimes.push_back(baseline);
+        ratios.push_back(baseline > 0 ? service / baseline : 0);
+        state.SetIterationTime((service + baseline) / 1000.0);
     }
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.counters["service_ms"] = median(serviceTimes);
+    state.counters["in_process_ms"] = median(baselineTimes);
+    state.counters["ratio"] = median(ratios);
 }
-BENCHMARK(BM_OpenInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenSideBySide)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
 
 // The client's share: decoding the reply of the 10,000-row select.
 void BM_DecodeReply(benchmark::State &state) {
