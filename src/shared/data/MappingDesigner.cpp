@@ -10,12 +10,62 @@ using namespace designer;
 
 namespace designer {
 
+namespace {
+
+// Reading and writing one attribute of a column as grid text.
+template <QString TFieldInfo::*Member> QString ReadText(const TFieldInfo &info) {
+    return info.*Member;
+}
+template <QString TFieldInfo::*Member> void WriteText(TFieldInfo &info, const QString &text) {
+    info.*Member = text;
+}
+template <qint32 TFieldInfo::*Member> QString ReadInt(const TFieldInfo &info) {
+    return QString::number(info.*Member);
+}
+template <qint32 TFieldInfo::*Member> void WriteInt(TFieldInfo &info, const QString &text) {
+    info.*Member = MappingIntOfText(text);
+}
+template <bool TFieldInfo::*Member> QString ReadBool(const TFieldInfo &info) {
+    return MappingTextOfBool(info.*Member);
+}
+template <bool TFieldInfo::*Member> void WriteBool(TFieldInfo &info, const QString &text) {
+    info.*Member = MappingBoolOfText(text);
+}
+QString ReadDataType(const TFieldInfo &info) {
+    return DataTypeCellText(info.DataType);
+}
+void WriteDataType(TFieldInfo &info, const QString &text) {
+    info.DataType = FieldTypeByName(text);
+}
+
+} // namespace
+
 const QList<TGridColumn> &DesignerColumns() {
+    using I = TFieldInfo;
     static const QList<TGridColumn> columns = {
-        {&HdrAlias, 60}, {&HdrField, 60},    {&HdrExpression, 100}, {&HdrCaption, 80},
-        {&HdrCheck, 40}, {&HdrDataType, 60}, {&HdrSize, 40},        {&HdrWidth, 40},
-        {&HdrSort, 80},  {&HdrInsert, 100},  {&HdrUpdate, 100},     {&HdrDisplay, 100},
-        {&HdrTip, 30},   {&HdrNotNull, 40},
+        {&HdrAlias, 60, ReadText<&I::Alias>, WriteText<&I::Alias>},
+        {&HdrField, 60, ReadText<&I::Field>, WriteText<&I::Field>},
+        {&HdrExpression, 100, ReadText<&I::Expression>, WriteText<&I::Expression>},
+        {&HdrCaption, 80, ReadText<&I::Caption>, WriteText<&I::Caption>},
+        {&HdrCheck, 40, ReadBool<&I::Check>, WriteBool<&I::Check>},
+        {&HdrDataType, 60, ReadDataType, WriteDataType},
+        {&HdrSize, 40, ReadInt<&I::Size>, WriteInt<&I::Size>},
+        {&HdrWidth, 40, ReadInt<&I::Width>, WriteInt<&I::Width>},
+        {&HdrSort, 80, ReadText<&I::Sort>, WriteText<&I::Sort>},
+        {&HdrInsert, 100, ReadText<&I::Insert>, WriteText<&I::Insert>},
+        {&HdrUpdate, 100, ReadText<&I::Update>, WriteText<&I::Update>},
+        {&HdrDisplay, 100, ReadText<&I::Display>, WriteText<&I::Display>},
+        {&HdrTip, 30, ReadBool<&I::Tip>, WriteBool<&I::Tip>},
+        {&HdrNotNull, 40, ReadBool<&I::NotNull>, WriteBool<&I::NotNull>},
+    };
+    return columns;
+}
+
+const QList<TGridColumn> &UserColumns() {
+    using I = TFieldInfo;
+    static const QList<TGridColumn> columns = {
+        {&HdrUserCaption, UserColumnWidth, ReadText<&I::Caption>, WriteText<&I::Caption>},
+        {&HdrUserWidth, UserColumnWidth, ReadInt<&I::Width>, WriteInt<&I::Width>},
     };
     return columns;
 }
@@ -45,6 +95,23 @@ void SetHeaders(TKGrid &grid, const QList<TGridColumn> &columns) {
         grid.SetCells(col, 0, *columns[col].Header);
         grid.SetColWidths(col, columns[col].Width);
     }
+}
+
+// Shows the columns of a mapping in the grid rows below the header, one row
+// per column, in the grid columns found by their headers.
+void ShowRows(const TMapping &mapping, TKGrid &grid, const QList<TGridColumn> &columns) {
+    grid.AddRow(mapping.FieldCount());
+    for (int i = 0; i < mapping.FieldCount(); ++i) {
+        const TFieldInfo &info = *mapping.FieldInfos(i);
+        for (const TGridColumn &column : columns)
+            grid.SetCellByCaption(*column.Header, i + 1, column.Read(info));
+    }
+}
+
+// Reads the attributes of the given grid columns in a row into a column.
+void ReadRow(const TKGrid &grid, int row, const QList<TGridColumn> &columns, TFieldInfo &info) {
+    for (const TGridColumn &column : columns)
+        column.Write(info, grid.CellByCaption(*column.Header, row));
 }
 
 // The display name of a column for the completion rules: its alias, else its
@@ -91,25 +158,7 @@ void TMappingDesigner::InitGrid(TKGrid &grid) {
 
 void TMappingDesigner::ShowToGrid(TKGrid &grid) {
     InitGrid(grid);
-    grid.AddRow(FieldCount());
-    for (int i = 0; i < FieldCount(); ++i) {
-        const TFieldInfo &info = *FieldInfos(i);
-        const int row = i + 1;
-        grid.SetCellByCaption(HdrAlias, row, info.Alias);
-        grid.SetCellByCaption(HdrField, row, info.Field);
-        grid.SetCellByCaption(HdrExpression, row, info.Expression);
-        grid.SetCellByCaption(HdrCaption, row, info.Caption);
-        grid.SetCellByCaption(HdrCheck, row, MappingTextOfBool(info.Check));
-        grid.SetCellByCaption(HdrDataType, row, DataTypeCellText(info.DataType));
-        grid.SetCellByCaption(HdrSize, row, QString::number(info.Size));
-        grid.SetCellByCaption(HdrWidth, row, QString::number(info.Width));
-        grid.SetCellByCaption(HdrSort, row, info.Sort);
-        grid.SetCellByCaption(HdrInsert, row, info.Insert);
-        grid.SetCellByCaption(HdrUpdate, row, info.Update);
-        grid.SetCellByCaption(HdrDisplay, row, info.Display);
-        grid.SetCellByCaption(HdrTip, row, MappingTextOfBool(info.Tip));
-        grid.SetCellByCaption(HdrNotNull, row, MappingTextOfBool(info.NotNull));
-    }
+    ShowRows(*this, grid, DesignerColumns());
 }
 
 void TMappingDesigner::ReadFromGrid(TKGrid &grid) {
@@ -117,20 +166,7 @@ void TMappingDesigner::ReadFromGrid(TKGrid &grid) {
     FHasFieldList = true;
     for (int row = 1; row < grid.RowCount(); ++row) {
         auto info = std::make_unique<TFieldInfo>();
-        info->Alias = grid.CellByCaption(HdrAlias, row);
-        info->Field = grid.CellByCaption(HdrField, row);
-        info->Expression = grid.CellByCaption(HdrExpression, row);
-        info->Caption = grid.CellByCaption(HdrCaption, row);
-        info->Check = MappingBoolOfText(grid.CellByCaption(HdrCheck, row));
-        info->DataType = FieldTypeByName(grid.CellByCaption(HdrDataType, row));
-        info->Size = MappingIntOfText(grid.CellByCaption(HdrSize, row));
-        info->Width = MappingIntOfText(grid.CellByCaption(HdrWidth, row));
-        info->Sort = grid.CellByCaption(HdrSort, row);
-        info->Insert = grid.CellByCaption(HdrInsert, row);
-        info->Update = grid.CellByCaption(HdrUpdate, row);
-        info->Display = grid.CellByCaption(HdrDisplay, row);
-        info->Tip = MappingBoolOfText(grid.CellByCaption(HdrTip, row));
-        info->NotNull = MappingBoolOfText(grid.CellByCaption(HdrNotNull, row));
+        ReadRow(grid, row, DesignerColumns(), *info);
         AppendFieldInfo(std::move(info));
     }
 }
@@ -182,30 +218,20 @@ TUserMappingDesigner::TUserMappingDesigner() {
 }
 
 void TUserMappingDesigner::InitGrid(TKGrid &grid) {
-    static const QList<TGridColumn> columns = {{&HdrUserCaption, UserColumnWidth},
-                                               {&HdrUserWidth, UserColumnWidth}};
-    SetHeaders(grid, columns);
+    SetHeaders(grid, UserColumns());
 }
 
 void TUserMappingDesigner::ShowToGrid(TKGrid &grid) {
     InitGrid(grid);
-    grid.AddRow(FieldCount());
-    for (int i = 0; i < FieldCount(); ++i) {
-        const TFieldInfo &info = *FieldInfos(i);
-        grid.SetCellByCaption(HdrUserCaption, i + 1, info.Caption);
-        grid.SetCellByCaption(HdrUserWidth, i + 1, QString::number(info.Width));
-    }
+    ShowRows(*this, grid, UserColumns());
 }
 
 void TUserMappingDesigner::ReadFromGrid(TKGrid &grid) {
     const int rows = grid.RowCount() - 1;
     if (rows > FieldCount())
         RaiseListIndexError(FieldCount());
-    for (int row = 1; row <= rows; ++row) {
-        TFieldInfo &info = *FieldInfos(row - 1);
-        info.Caption = grid.CellByCaption(HdrUserCaption, row);
-        info.Width = MappingIntOfText(grid.CellByCaption(HdrUserWidth, row));
-    }
+    for (int row = 1; row <= rows; ++row)
+        ReadRow(grid, row, UserColumns(), *FieldInfos(row - 1));
 }
 
 void TUserMappingDesigner::Preview(TKGrid &grid) const {

@@ -32,12 +32,19 @@ inline const QString HdrUserCaption = QStringLiteral("列标题");
 inline const QString HdrUserWidth = QStringLiteral("列宽");
 constexpr int UserColumnWidth = 200;
 
+// A grid column of a designer: its header, its width in pixels, the text a
+// column attribute shows in it, and how that text is read back into the
+// attribute.
 struct TGridColumn {
     const QString *Header;
     int Width;
+    QString (*Read)(const TFieldInfo &info);
+    void (*Write)(TFieldInfo &info, const QString &text);
 };
-// The fourteen columns of the full grid with their widths in pixels.
+// The fourteen columns of the full grid.
 const QList<TGridColumn> &DesignerColumns();
+// The two columns of the per-user grid: caption and width.
+const QList<TGridColumn> &UserColumns();
 
 // The text a data type shows in the grid: its enumeration name, or for a code
 // that is no field type its number, so that it reads back as an invalid code
