@@ -136,14 +136,8 @@ bool TKComboBox::WndProc(TMessage &message) {
 }
 
 void TKComboBox::keyPressEvent(QKeyEvent *event) {
-    int virtualKey = VirtualKeyOf(event);
-    if (virtualKey != 0) {
-        PageKeyToFocus(this, virtualKey);
-        if (virtualKey == 0) {
-            event->accept();
-            return;
-        }
-    }
+    if (HandlePageKey(this, event))
+        return;
     QComboBox::keyPressEvent(event);
     int key = KeyCharOf(event);
     if (key != 0) {

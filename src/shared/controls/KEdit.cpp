@@ -51,14 +51,8 @@ bool TKEdit::WndProc(TMessage &message) {
 }
 
 void TKEdit::keyPressEvent(QKeyEvent *event) {
-    int virtualKey = VirtualKeyOf(event);
-    if (virtualKey != 0) {
-        PageKeyToFocus(this, virtualKey);
-        if (virtualKey == 0) {
-            event->accept();
-            return;
-        }
-    }
+    if (HandlePageKey(this, event))
+        return;
     int key = KeyCharOf(event);
     if (key != 0) {
         if (FLimit)

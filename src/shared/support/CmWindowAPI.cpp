@@ -47,6 +47,15 @@ void PageKeyToFocus(QObject *control, int &virtualKey) {
     }
 }
 
+bool HandlePageKey(QWidget *control, QKeyEvent *event) {
+    int virtualKey = VirtualKeyOf(event);
+    if (virtualKey != VK_NEXT && virtualKey != VK_PRIOR)
+        return false;
+    PageKeyToFocus(control, virtualKey);
+    event->accept();
+    return true;
+}
+
 void RejectKey(int &key) {
     key = 0;
     QApplication::beep();

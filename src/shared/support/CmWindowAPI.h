@@ -39,6 +39,10 @@ void EnterToNextControl(QObject *control, int &key);
 // Page Down (34) moves the focus to the next control, Page Up (33) to the
 // previous one; both are then swallowed (code set to 0).
 void PageKeyToFocus(QObject *control, int &virtualKey);
+// Moves the focus on a Page Down or Page Up press as PageKeyToFocus does and
+// accepts the event; true when the key was used that way, false for other keys
+// (and a null event), which the control then handles itself.
+bool HandlePageKey(QWidget *control, QKeyEvent *event);
 // Swallows the key and sounds the default beep.
 void RejectKey(int &key);
 

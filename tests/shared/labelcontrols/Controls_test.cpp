@@ -3,6 +3,7 @@
 // picker's change notification, the required and choose marks, and the keys.
 #include "CmAPI.h"
 #include "CmMessages.h"
+#include "CmWindowAPI.h"
 #include "KCheckBox.h"
 #include "KLabelControls.h"
 #include "LabelTestSupport.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -279,6 +281,23 @@ TEST_F(FocusKeys, PageKeysMoveForwardAndBack) {
     third->setFocus();
     QTest::keyClick(third, Qt::Key_PageUp);
     EXPECT_TRUE(second->hasFocus());
+}
+
+TEST_F(FocusKeys, HandlePageKeyUsesOnlyThePageKeys) {
+    first->setFocus();
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_FALSE(HandlePageKey(first, &letter));
+    EXPECT_FALSE(HandlePageKey(first, nullptr));
+    EXPECT_TRUE(first->hasFocus());
+
+    QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    pageDown.ignore();
+    EXPECT_TRUE(HandlePageKey(first, &pageDown));
+    EXPECT_TRUE(pageDown.isAccepted());
+    EXPECT_TRUE(second->hasFocus());
+    QKeyEvent pageUp(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+    EXPECT_TRUE(HandlePageKey(second, &pageUp));
+    EXPECT_TRUE(first->hasFocus());
 }
 
 TEST_F(FocusKeys, MemoRejectsForbiddenCharacters) {
