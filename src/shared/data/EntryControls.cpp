@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString SuperAdministratorId = QStringLiteral("{5C9B7C8C-33CC-479F-8374-56A710BBFACF}");
-
 bool SameName(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -106,41 +104,6 @@ TEntryLayout EntryLayoutOf(const TMapping &mapping) {
     layout.ClientWidth = lastLeft + layout.ControlWidth + EntryMargin;
     layout.WideWidth = lastLeft + layout.ControlWidth - layout.LabelWidth - EntryMargin;
     return layout;
-}
-
-// ---------------------------------------------------------------- lookup lists
-
-QString LookupListStatement(const QString &listName) {
-    const QString name = listName.toLower();
-    if (name == QLatin1String("bru_list"))
-        return QStringLiteral("select id,name from getcompanys(3)");
-    if (name == QLatin1String("client_list"))
-        return QStringLiteral("select id,name from getcompanys(1)");
-    if (name == QLatin1String("our_company_list"))
-        return QStringLiteral("select id,name from getcompanys(2)");
-    if (name == QLatin1String("all_employees"))
-        return QStringLiteral("select id,name from t_employee");
-    if (name == QLatin1String("employee_list"))
-        return QStringLiteral("select id,name from t_employee where id <> '%1'")
-            .arg(SuperAdministratorId);
-    if (name == QLatin1String("tax_manager"))
-        return QStringLiteral("select id,name from t_manager");
-    // The type code goes in as a literal: a quote in it cannot end the text.
-    return QStringLiteral("select id,name from getdics(%1)").arg(SqlValueText(name, ftString));
-}
-
-void FillLookupList(TKComboBox *comboBox, const QString &listName, TClientDataSet *dataSet) {
-    if (comboBox == nullptr || listName.isEmpty())
-        return;
-    TClientDataSet *data = dataSet != nullptr ? dataSet : GetConnection()->DataSet();
-    comboBox->clear();
-    data->Close();
-    data->SetCommandText(LookupListStatement(listName));
-    data->Open();
-    for (data->First(); !data->Eof(); data->Next())
-        comboBox->Add(data->FieldByName(QStringLiteral("name")).AsString().trimmed(),
-                      data->FieldByName(QStringLiteral("id")).AsString().trimmed());
-    data->Close();
 }
 
 // ---------------------------------------------------------------- TMappingDesigner

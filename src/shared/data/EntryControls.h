@@ -2,19 +2,19 @@
 
 // The rules behind the entry controls that TMappingDesigner::GenerateControls
 // creates for a mapping: which columns get a control, of which kind, enabled
-// or not, and where it goes in the one-to-three-column layout; and the lookup
-// lists that fill the reference combo boxes.
+// or not, and where it goes in the one-to-three-column layout. The lookup lists
+// that fill the reference combo boxes are in CmSpecial.h.
 //
 // The members of TMapping and TMappingDesigner that use these rules are
 // implemented in EntryControls.cpp (generation, freeing, readiness) and
 // EntryBuffers.cpp (the buffer transfers).
 
+#include "CmSpecial.h" // LookupListStatement, FillLookupList
+
 #include <QList>
 #include <QString>
 
-class TClientDataSet;
 class TFieldInfo;
-class TKComboBox;
 class TMapping;
 
 // The operation code of a modification (the others are 2 add, 3 add from a
@@ -62,13 +62,3 @@ struct TEntryLayout {
     int ClientWidth = 0; // container client width
 };
 TEntryLayout EntryLayoutOf(const TMapping &mapping);
-
-// The statement that fills a lookup list, chosen by its name ignoring case;
-// a name of no fixed list is a dictionary type code.
-QString LookupListStatement(const QString &listName);
-// Clears the combo box and fills it with one item (trimmed name as caption,
-// trimmed id as value) per row of the list's statement, run on dataSet, or on
-// the connection's shared dataset when none is given. An empty list name
-// leaves the combo box as it is. Errors of the statement reach the caller.
-void FillLookupList(TKComboBox *comboBox, const QString &listName,
-                    TClientDataSet *dataSet = nullptr);

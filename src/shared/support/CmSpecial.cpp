@@ -2,6 +2,8 @@
 
 #include "ClientConnection.h"
 #include "ClientDataSet.h"
+#include "CmAPI.h"
+#include "KComboBox.h"
 
 #include <QHash>
 #include <QSet>
@@ -165,6 +167,41 @@ void BuildRegionTree(TKTreeView *tree, TKTreeNode *startNode, const QString &reg
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- lookup lists
+
+QString LookupListStatement(const QString &listName) {
+    const QString name = listName.toLower();
+    if (name == QLatin1String("bru_list"))
+        return QStringLiteral("select id,name from getcompanys(3)");
+    if (name == QLatin1String("client_list"))
+        return QStringLiteral("select id,name from getcompanys(1)");
+    if (name == QLatin1String("our_company_list"))
+        return QStringLiteral("select id,name from getcompanys(2)");
+    if (name == QLatin1String("all_employees"))
+        return QStringLiteral("select id,name from t_employee");
+    if (name == QLatin1String("employee_list"))
+        return QStringLiteral("select id,name from t_employee where id <> '%1'")
+            .arg(SuperAdministratorId);
+    if (name == QLatin1String("tax_manager"))
+        return QStringLiteral("select id,name from t_manager");
+    // The type code goes in as a literal: a quote in it cannot end the text.
+    return QStringLiteral("select id,name from getdics(%1)").arg(SqlValueText(name, ftString));
+}
+
+void FillLookupList(TKComboBox *comboBox, const QString &listName, TClientDataSet *dataSet) {
+    if (comboBox == nullptr || listName.isEmpty())
+        return;
+    TClientDataSet *data = dataSet != nullptr ? dataSet : GetConnection()->DataSet();
+    comboBox->clear();
+    data->Close();
+    data->SetCommandText(LookupListStatement(listName));
+    data->Open();
+    for (data->First(); !data->Eof(); data->Next())
+        comboBox->Add(data->FieldByName(QStringLiteral("name")).AsString().trimmed(),
+                      data->FieldByName(QStringLiteral("id")).AsString().trimmed());
+    data->Close();
+}
 
 // ---------------------------------------------------------------- tree helpers
 

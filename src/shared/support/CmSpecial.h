@@ -10,18 +10,30 @@
 // (a company, an employee, an entry of a dictionary tree, a dictionary type)
 // and for a root node that has a code.
 
-#include "EntryControls.h" // LookupListStatement, FillLookupList
 #include "KTreeView.h"
 
 #include <QList>
 #include <QString>
 
 class TClientDataSet;
+class TKComboBox;
 
 inline constexpr char BuildTreeProviderName[] = "dspBuildTree";
 
 constexpr int NodeStateCategory = 0;
 constexpr int NodeStateRecord = 1;
+
+// ---------------------------------------------------------------- lookup lists
+
+// The statement that fills a lookup list, chosen by its name ignoring case;
+// a name of no fixed list is a dictionary type code.
+QString LookupListStatement(const QString &listName);
+// Clears the combo box and fills it with one item (trimmed name as caption,
+// trimmed id as value) per row of the list's statement, run on dataSet, or on
+// the connection's shared dataset when none is given. An empty list name
+// leaves the combo box as it is. Errors of the statement reach the caller.
+void FillLookupList(TKComboBox *comboBox, const QString &listName,
+                    TClientDataSet *dataSet = nullptr);
 
 // ---------------------------------------------------------------- tree helpers
 
