@@ -10,19 +10,9 @@ QString TKCheckBox::ValueText() const {
 }
 
 bool TKCheckBox::WndProc(TMessage &message) {
-    switch (message.Msg) {
-    case CMM_SETVALUE:
-        setChecked(message.LParam != 0);
-        message.Result = 0;
-        return true;
-    case CMM_GETVALUE:
-        // The check box takes its buffer in lParam.
-        message.Result = WriteValueReply(static_cast<quintptr>(message.LParam), ValueText());
-        return true;
-    case CMM_CHECKVALUE:
-        message.Result = 1;
-        return true;
-    default:
-        return false;
-    }
+    // The check box takes a number to set and its reply buffer in lParam, and
+    // does not answer CMM_CLEARVALUE.
+    return AnswerValueMessage(
+        message, [this] { return ValueText(); }, [this](qintptr value) { setChecked(value != 0); },
+        nullptr, AlwaysValid, {.BufferInLParam = true});
 }

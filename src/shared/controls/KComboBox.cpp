@@ -104,35 +104,25 @@ qintptr TKComboBox::AddItemByMessage(qintptr param) {
 }
 
 bool TKComboBox::WndProc(TMessage &message) {
-    switch (message.Msg) {
-    case CMM_SETVALUE: {
-        const QString value = LParamText(message).trimmed();
-        if (isEditable())
-            SetText(value);
-        else
-            SelectByString(value);
-        message.Result = 0;
-        return true;
-    }
-    case CMM_GETVALUE:
-        message.Result = WriteValueReply(message.WParam, Text());
-        return true;
-    case CMM_CLEARVALUE:
-        if (count() == 0)
-            SetText(QString());
-        else
-            setCurrentIndex(0);
-        message.Result = 0;
-        return true;
-    case CMM_CHECKVALUE:
-        message.Result = count() > 0 && currentIndex() < 0 ? 0 : 1;
-        return true;
-    case CMM_ADDITEM:
+    if (message.Msg == CMM_ADDITEM) {
         message.Result = AddItemByMessage(message.LParam);
         return true;
-    default:
-        return false;
     }
+    return AnswerValueMessage(
+        message, [this] { return Text(); },
+        [this](const QString &value) {
+            if (isEditable())
+                SetText(value.trimmed());
+            else
+                SelectByString(value.trimmed());
+        },
+        [this] {
+            if (count() == 0)
+                SetText(QString());
+            else
+                setCurrentIndex(0);
+        },
+        [this] { return count() == 0 || currentIndex() >= 0; });
 }
 
 void TKComboBox::keyPressEvent(QKeyEvent *event) {

@@ -80,24 +80,9 @@ void TKDateTimePicker::SetText(const QString &text) {
 }
 
 bool TKDateTimePicker::WndProc(TMessage &message) {
-    switch (message.Msg) {
-    case CMM_SETVALUE:
-        SetText(LParamText(message));
-        message.Result = 0;
-        return true;
-    case CMM_GETVALUE:
-        message.Result = WriteValueReply(message.WParam, GetText());
-        return true;
-    case CMM_CLEARVALUE:
-        setDateTime(QDateTime::currentDateTime());
-        message.Result = 0;
-        return true;
-    case CMM_CHECKVALUE:
-        message.Result = 1;
-        return true;
-    default:
-        return false;
-    }
+    return AnswerValueMessage(
+        message, [this] { return GetText(); }, [this](const QString &value) { SetText(value); },
+        [this] { setDateTime(QDateTime::currentDateTime()); }, AlwaysValid);
 }
 
 void TKDateTimePicker::keyPressEvent(QKeyEvent *event) {

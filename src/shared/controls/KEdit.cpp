@@ -26,28 +26,14 @@ void TKEdit::SetLimitType(TLimitType value) {
 }
 
 bool TKEdit::WndProc(TMessage &message) {
-    switch (message.Msg) {
-    case CMM_SETVALUE:
-        setText(LParamText(message));
-        message.Result = 0;
-        return true;
-    case CMM_GETVALUE:
-        message.Result = WriteValueReply(message.WParam, text());
-        return true;
-    case CMM_CLEARVALUE:
-        clear();
-        message.Result = 0;
-        return true;
-    case CMM_SETREQUIRED:
+    if (message.Msg == CMM_SETREQUIRED) {
         SetNotNull(message.WParam == 1);
         message.Result = 0;
         return true;
-    case CMM_CHECKVALUE:
-        message.Result = FNotNull && text().isEmpty() ? 0 : 1;
-        return true;
-    default:
-        return false;
     }
+    return AnswerValueMessage(
+        message, [this] { return text(); }, [this](const QString &value) { setText(value); },
+        [this] { clear(); }, [this] { return !FNotNull || !text().isEmpty(); });
 }
 
 void TKEdit::keyPressEvent(QKeyEvent *event) {

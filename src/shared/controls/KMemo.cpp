@@ -16,24 +16,10 @@ TKMemo::TKMemo(QWidget *parent)
 }
 
 bool TKMemo::WndProc(TMessage &message) {
-    switch (message.Msg) {
-    case CMM_SETVALUE:
-        setPlainText(LParamText(message));
-        message.Result = 0;
-        return true;
-    case CMM_GETVALUE:
-        message.Result = WriteValueReply(message.WParam, toPlainText(), MemoValueReplyMax);
-        return true;
-    case CMM_CLEARVALUE:
-        clear();
-        message.Result = 0;
-        return true;
-    case CMM_CHECKVALUE:
-        message.Result = 1;
-        return true;
-    default:
-        return false;
-    }
+    return AnswerValueMessage(
+        message, [this] { return toPlainText(); },
+        [this](const QString &value) { setPlainText(value); }, [this] { clear(); }, AlwaysValid,
+        {.ReplyMax = MemoValueReplyMax});
 }
 
 void TKMemo::keyPressEvent(QKeyEvent *event) {

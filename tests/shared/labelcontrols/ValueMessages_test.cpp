@@ -265,6 +265,26 @@ TEST(ValueMessages, SetRequiredSetsNotNull) {
     EXPECT_FALSE(edit.NotNull());
 }
 
+TEST(ValueMessages, AnswerValueMessageLeavesOtherMessagesToTheControl) {
+    QString value = QStringLiteral("v");
+    auto get = [&] { return value; };
+    auto set = [&](const QString &text) { value = text; };
+    for (const quint32 msg :
+         {quint32(CMM_SETREQUIRED), quint32(CMM_ADDITEM), quint32(WM_COMMAND)}) {
+        TMessage message{msg, 0, 0, 77};
+        EXPECT_FALSE(AnswerValueMessage(
+            message, get, set, [&] { value.clear(); }, AlwaysValid));
+        EXPECT_EQ(message.Result, 77);
+    }
+    TMessage clear{CMM_CLEARVALUE, 0, 0, 77};
+    EXPECT_FALSE(AnswerValueMessage(clear, get, set, nullptr, AlwaysValid));
+    EXPECT_EQ(value, QStringLiteral("v"));
+    EXPECT_TRUE(AnswerValueMessage(
+        clear, get, set, [&] { value.clear(); }, AlwaysValid));
+    EXPECT_EQ(clear.Result, 0);
+    EXPECT_EQ(value, QString());
+}
+
 // ---------------------------------------------------------------- add item
 
 TEST(ValueMessages, AddItemAppendsAndSelects) {
