@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "CmErrors.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +29,28 @@ QByteArray readFile(const QString &path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+QString errorOf(const std::function<void()> &action) {
+    try {
+        action();
+    } catch (const ECmError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+QString column(const QStringList &children) {
+    QString text = QStringLiteral("<Property Name=\"Column\">");
+    for (int i = 0; i + 1 < children.size(); i += 2)
+        text += QStringLiteral("<%1>%2</%1>").arg(children[i], children[i + 1]);
+    return text + QStringLiteral("</Property>");
+}
+
+QByteArray document(const QString &children) {
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Mapping>") + children +
+            QStringLiteral("</Mapping>\n"))
+        .toUtf8();
 }
 
 } // namespace testsupport

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace testsupport {
 
@@ -15,5 +17,14 @@ QString sourceDir();
 bool writeFile(const QString &path, const QByteArray &bytes);
 // Reads a whole file; an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// The message of the ECmError an action raises; empty when it raises none.
+QString errorOf(const std::function<void()> &action);
+
+// A column element of a mapping file with the children given in pairs of
+// element name and text; only the children given are written.
+QString column(const QStringList &children);
+// A whole mapping document in UTF-8 around the given children of the root.
+QByteArray document(const QString &children);
 
 } // namespace testsupport

@@ -22,24 +22,13 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *os) {
 
 namespace datatest {
 
+using testsupport::column;
+using testsupport::document;
+using testsupport::errorOf;
+
 // The folder of the fixture files.
 inline QString fixture(const QString &name) {
     return testsupport::sourceDir() + QStringLiteral("/tests/shared/data/fixtures/") + name;
-}
-
-// A column element of a mapping file; only the children given are written.
-inline QString column(const QStringList &children) {
-    QString text = QStringLiteral("<Property Name=\"Column\">");
-    for (int i = 0; i + 1 < children.size(); i += 2)
-        text += QStringLiteral("<%1>%2</%1>").arg(children[i], children[i + 1]);
-    return text + QStringLiteral("</Property>");
-}
-
-// A whole mapping document in UTF-8 around the given children of the root.
-inline QByteArray document(const QString &children) {
-    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Mapping>") + children +
-            QStringLiteral("</Mapping>\n"))
-        .toUtf8();
 }
 
 // GB2312 bytes and back.
@@ -48,16 +37,6 @@ inline QByteArray gbEncode(const QString &text) {
 }
 inline QString gbDecode(const QByteArray &bytes) {
     return QTextCodec::codecForName("GB2312")->toUnicode(bytes);
-}
-
-// The message of the ECmError an action raises; empty when it raises none.
-inline QString errorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const ECmError &error) {
-        return error.message();
-    }
-    return QString();
 }
 
 // Adds a column to a designer mapping.

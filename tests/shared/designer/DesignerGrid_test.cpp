@@ -17,15 +17,16 @@ const QList<int> HeaderWidths = {60, 60, 100, 80, 40, 60, 40, 40, 80, 100, 100, 
 
 // A mapping with one column of every sort of value.
 void fillSample(TMappingDesigner &mapping) {
-    addColumn(mapping, {"", "id", "编号", ftGuid, 38, 0, "", "", "#NewId", "#Id", "#Id"});
-    addColumn(mapping, {"client_id", "client_id", "客户", ftGuid, 38, 120, "dbo.getdic(client_id)",
-                        "clients", "clientid", "clientid", "clientid", false, true, true, "{C1}"});
-    addColumn(mapping, {"", "done", "已办结", ftBoolean, 1, 40, "", "", "done", "done", "done",
-                        true, false, false});
-    addColumn(mapping, {"", "amount", "金额", ftCurrency, 8, -5});
-    addColumn(mapping, {"", "visit", "走访时间", ftDateTime, 8, 100});
-    addColumn(mapping, {"", "remark", "备注，含 空格\t与制表", ftWideString, 400, 200});
-    addColumn(mapping, {"", "old", "未知类型", ftUnknown, 0, 0});
+    addColumn(mapping, fieldInfo("", "id", "编号", ftGuid, 38, 0, "", "", "#NewId", "#Id", "#Id"));
+    addColumn(mapping,
+              fieldInfo("client_id", "client_id", "客户", ftGuid, 38, 120, "dbo.getdic(client_id)",
+                        "clients", "clientid", "clientid", "clientid", false, true, true, "{C1}"));
+    addColumn(mapping, fieldInfo("", "done", "已办结", ftBoolean, 1, 40, "", "", "done", "done",
+                                 "done", true, false, false));
+    addColumn(mapping, fieldInfo("", "amount", "金额", ftCurrency, 8, -5));
+    addColumn(mapping, fieldInfo("", "visit", "走访时间", ftDateTime, 8, 100));
+    addColumn(mapping, fieldInfo("", "remark", "备注，含 空格\t与制表", ftWideString, 400, 200));
+    addColumn(mapping, fieldInfo("", "old", "未知类型", ftUnknown, 0, 0));
 }
 
 TEST(DesignerGridTest, InitGridLaysOutFourteenColumns) {
@@ -88,8 +89,8 @@ TEST(DesignerGridTest, RoundTripGivesTheSameColumnsWithEmptyBuffers) {
 
 TEST(DesignerGridTest, CodesOutsideTheEnumerationComeBackInvalid) {
     TMappingDesigner mapping;
-    addColumn(mapping, {"", "a", "甲", static_cast<TFieldType>(77)});
-    addColumn(mapping, {"", "b", "乙", ftInvalid});
+    addColumn(mapping, fieldInfo("", "a", "甲", static_cast<TFieldType>(77)));
+    addColumn(mapping, fieldInfo("", "b", "乙", ftInvalid));
     TKGrid grid;
     mapping.ShowToGrid(grid);
     // Never the empty text, which would read back as ftString.
@@ -141,7 +142,7 @@ class DesignerCellTest : public ::testing::TestWithParam<TCellCase> {};
 TEST_P(DesignerCellTest, CellTextsConvert) {
     const TCellCase &c = GetParam();
     TMappingDesigner mapping;
-    addColumn(mapping, {"", "f", "列", ftString, 10, 10});
+    addColumn(mapping, fieldInfo("", "f", "列", ftString, 10, 10));
     TKGrid grid;
     mapping.ShowToGrid(grid);
     grid.SetCellByCaption(QString::fromUtf8(c.Header), 1, QString::fromUtf8(c.Text));

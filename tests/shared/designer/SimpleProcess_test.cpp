@@ -12,7 +12,7 @@ namespace {
 
 struct TProcessCase {
     const char *Title;
-    TColumn Before;
+    TFieldInfo Before;
     // Expected afterwards.
     QString Alias;
     QString Caption;
@@ -26,17 +26,9 @@ struct TProcessCase {
 
 // Every column starts with width 80 and stale entries, so that the table also
 // shows what is overwritten and what is kept.
-TColumn column(const QString &alias, const QString &field, const QString &caption) {
-    TColumn c;
-    c.Alias = alias;
-    c.Field = field;
-    c.Caption = caption;
-    c.Width = 80;
-    c.Expression = QStringLiteral("old()");
-    c.Insert = QStringLiteral("oldins");
-    c.Update = QStringLiteral("oldupd");
-    c.Display = QStringLiteral("olddisp");
-    return c;
+TFieldInfo staleColumn(const QString &alias, const QString &field, const QString &caption) {
+    return fieldInfo(alias, field, caption, ftString, 0, 80, QStringLiteral("old()"), {},
+                     QStringLiteral("oldins"), QStringLiteral("oldupd"), QStringLiteral("olddisp"));
 }
 
 const QString Old = QStringLiteral("old()");
@@ -68,7 +60,7 @@ TEST_P(SimpleProcessTest, CompletesTheColumn) {
 
 const TProcessCase ProcessCases[] = {
     {"PlainColumn",
-     column({}, "remark", "备注"),
+     staleColumn({}, "remark", "备注"),
      {},
      "备注",
      Old,
@@ -77,28 +69,28 @@ const TProcessCase ProcessCases[] = {
      "remark",
      80,
      false},
-    {"NumberCaptionOfReferenceLosesNumber", column({}, "client_id", "客户编号"), "client_id",
+    {"NumberCaptionOfReferenceLosesNumber", staleColumn({}, "client_id", "客户编号"), "client_id",
      "客户", "dbo.getdic(client_id)", "clientid", "clientid", "clientid", 80, false},
     // The person test looks at the caption before "编号" was removed.
-    {"NumberCaptionAfterPersonWordIsADictionary", column({}, "sales_id", "业务员编号"), "sales_id",
-     "业务员", "dbo.getdic(sales_id)", "salesid", "salesid", "salesid", 80, false},
-    {"CaptionEndingInYuanIsAUser", column({}, "manager_id", "客户经理业务员"), "manager_id",
+    {"NumberCaptionAfterPersonWordIsADictionary", staleColumn({}, "sales_id", "业务员编号"),
+     "sales_id", "业务员", "dbo.getdic(sales_id)", "salesid", "salesid", "salesid", 80, false},
+    {"CaptionEndingInYuanIsAUser", staleColumn({}, "manager_id", "客户经理业务员"), "manager_id",
      "客户经理业务员", "dbo.getuser(manager_id)", "managerid", "managerid", "managerid", 80, false},
-    {"CaptionEndingInRenIsAUser", column({}, "handler_id", "经办人"), "handler_id", "经办人",
+    {"CaptionEndingInRenIsAUser", staleColumn({}, "handler_id", "经办人"), "handler_id", "经办人",
      "dbo.getuser(handler_id)", "handlerid", "handlerid", "handlerid", 80, false},
-    {"CaptionEndingInZheIsAUser", column({}, "author_id", "作者"), "author_id", "作者",
+    {"CaptionEndingInZheIsAUser", staleColumn({}, "author_id", "作者"), "author_id", "作者",
      "dbo.getuser(author_id)", "authorid", "authorid", "authorid", 80, false},
-    {"NumberInsideCaptionRemovedEverywhere", column({}, "book_id", "编号账簿编号"), "book_id",
+    {"NumberInsideCaptionRemovedEverywhere", staleColumn({}, "book_id", "编号账簿编号"), "book_id",
      "账簿", "dbo.getdic(book_id)", "bookid", "bookid", "bookid", 80, false},
-    {"IdAnywhereInTheName", column({}, "card_id_no", "证件编号"), "card_id_no", "证件",
+    {"IdAnywhereInTheName", staleColumn({}, "card_id_no", "证件编号"), "card_id_no", "证件",
      "dbo.getdic(card_id_no)", "cardidno", "cardidno", "cardidno", 80, false},
-    {"NameCaseIgnoredFieldKeptAsWritten", column({}, "Client_ID", "客户"), "Client_ID", "客户",
+    {"NameCaseIgnoredFieldKeptAsWritten", staleColumn({}, "Client_ID", "客户"), "Client_ID", "客户",
      "dbo.getdic(Client_ID)", "clientid", "clientid", "clientid", 80, false},
     // The alias names the column; it becomes the field.
-    {"AliasWithIdBecomesTheField", column("dept_id", "dept", "部门"), "dept", "部门",
+    {"AliasWithIdBecomesTheField", staleColumn("dept_id", "dept", "部门"), "dept", "部门",
      "dbo.getdic(dept)", "dept", "dept", "dept", 80, false},
     {"PrimaryKeyColumn",
-     column({}, "id", "编号"),
+     staleColumn({}, "id", "编号"),
      {},
      "编号",
      Old,
@@ -107,13 +99,14 @@ const TProcessCase ProcessCases[] = {
      "#Id",
      0,
      false},
-    {"CreatorGetsLookupAndBookkeeping", column({}, "create_user_id", "创建人"), "create_user_id",
-     "创建人", "dbo.getuser(create_user_id)", "#UserId", "", "createuserid", 0, false},
-    {"ModifierGetsLookupAndBookkeeping", column({}, "modify_user_id", "修改人编号"),
+    {"CreatorGetsLookupAndBookkeeping", staleColumn({}, "create_user_id", "创建人"),
+     "create_user_id", "创建人", "dbo.getuser(create_user_id)", "#UserId", "", "createuserid", 0,
+     false},
+    {"ModifierGetsLookupAndBookkeeping", staleColumn({}, "modify_user_id", "修改人编号"),
      "modify_user_id", "修改人", "dbo.getdic(modify_user_id)", "#UserId", "#UserId", "modifyuserid",
      0, false},
     {"CreationDate",
-     column({}, "create_date", "创建日期"),
+     staleColumn({}, "create_date", "创建日期"),
      {},
      "创建日期",
      Old,
@@ -123,7 +116,7 @@ const TProcessCase ProcessCases[] = {
      0,
      false},
     {"ModificationDate",
-     column({}, "MODIFY_DATE", "修改日期"),
+     staleColumn({}, "MODIFY_DATE", "修改日期"),
      {},
      "修改日期",
      Old,
@@ -133,7 +126,7 @@ const TProcessCase ProcessCases[] = {
      0,
      false},
     {"NameColumnIsRequired",
-     column({}, "name", "名称"),
+     staleColumn({}, "name", "名称"),
      {},
      "名称",
      Old,
@@ -144,9 +137,9 @@ const TProcessCase ProcessCases[] = {
      true},
     // The entries use the name of the control generated for the column (its
     // alias), so that the entered value reaches the statement.
-    {"NameByAliasIsRequired", column("Name", "title", "标题"), "Name", "标题", Old, "name", "name",
-     "name", 80, true},
-    {"NoNameAtAll", column({}, {}, "空列"), {}, "空列", Old, "", "", "", 80, false},
+    {"NameByAliasIsRequired", staleColumn("Name", "title", "标题"), "Name", "标题", Old, "name",
+     "name", "name", 80, true},
+    {"NoNameAtAll", staleColumn({}, {}, "空列"), {}, "空列", Old, "", "", "", 80, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SimpleProcessTest, ::testing::ValuesIn(ProcessCases),
@@ -156,9 +149,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimpleProcessTest, ::testing::ValuesIn(ProcessCa
 
 TEST(SimpleProcessNatureKeyTest, NameColumnGivesTheNaturalKeyOnlyWhenNoneIsSet) {
     TMappingDesigner fresh;
-    addColumn(fresh, column({}, "code", "代码"));
-    addColumn(fresh, column("name", "title", "标题"));
-    addColumn(fresh, column({}, "name", "名称"));
+    addColumn(fresh, staleColumn({}, "code", "代码"));
+    addColumn(fresh, staleColumn("name", "title", "标题"));
+    addColumn(fresh, staleColumn({}, "name", "名称"));
     fresh.SimpleProcess();
     EXPECT_EQ(fresh.NatureKey(), QStringLiteral("title"));
     EXPECT_TRUE(fresh.FieldInfos(1)->NotNull);
@@ -167,7 +160,7 @@ TEST(SimpleProcessNatureKeyTest, NameColumnGivesTheNaturalKeyOnlyWhenNoneIsSet) 
 
     TMappingDesigner preset;
     preset.SetNatureKey(QStringLiteral("code"));
-    addColumn(preset, column({}, "name", "名称"));
+    addColumn(preset, staleColumn({}, "name", "名称"));
     preset.SimpleProcess();
     EXPECT_EQ(preset.NatureKey(), QStringLiteral("code"));
     EXPECT_TRUE(preset.FieldInfos(0)->NotNull);
@@ -176,10 +169,9 @@ TEST(SimpleProcessNatureKeyTest, NameColumnGivesTheNaturalKeyOnlyWhenNoneIsSet) 
 TEST(SimpleProcessRunTest, EveryRunOverwritesAndDisplayListsStay) {
     QTemporaryDir dir;
     TMappingDesigner mapping;
-    ASSERT_TRUE(
-        loadMapping(mapping, dir,
-                    columnElement({"Field", "client_id", "Caption", "客户编号", "Width", "90"}) +
-                        columnElement({"Field", "remark", "Caption", "备注", "Width", "120"})));
+    ASSERT_TRUE(loadMapping(mapping, dir,
+                            column({"Field", "client_id", "Caption", "客户编号", "Width", "90"}) +
+                                column({"Field", "remark", "Caption", "备注", "Width", "120"})));
     mapping.SimpleProcess();
     TFieldInfo &client = *mapping.FieldInfos(0);
     client.Insert = QStringLiteral("edited");

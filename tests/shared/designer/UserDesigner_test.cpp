@@ -18,14 +18,13 @@ const QString WidthHdr = QStringLiteral("列宽");
 QString sampleFile() {
     return QStringLiteral("<Property Name=\"Property\"><PrimaryKey>id</PrimaryKey>"
                           "<Table>t_visit</Table></Property>") +
-           columnElement(
+           column(
                {"Field", "id", "Caption", "编号", "Width", "50", "DataType", "uniqueidentifier"}) +
-           columnElement({"Field", "name", "Caption", "名称", "Width", "100", "Size", "40"}) +
-           columnElement({"Field", "done", "Caption", "已办结", "Width", "40", "Check", "-1",
-                          "DataType", "bit"}) +
-           columnElement({"Field", "hidden", "Caption", "隐藏", "Width", "0"}) +
-           columnElement(
-               {"Field", "remark", "Caption", "备注", "Width", "150", "Insert", "remark"});
+           column({"Field", "name", "Caption", "名称", "Width", "100", "Size", "40"}) +
+           column({"Field", "done", "Caption", "已办结", "Width", "40", "Check", "-1", "DataType",
+                   "bit"}) +
+           column({"Field", "hidden", "Caption", "隐藏", "Width", "0"}) +
+           column({"Field", "remark", "Caption", "备注", "Width", "150", "Insert", "remark"});
 }
 
 class UserDesignerTest : public ::testing::Test {

@@ -25,20 +25,9 @@ inline void PrintTo(const QString &text, std::ostream *os) {
 
 namespace tabletest {
 
-// A column element of a mapping file; only the children given are written.
-inline QString column(const QStringList &children) {
-    QString text = QStringLiteral("<Property Name=\"Column\">");
-    for (int i = 0; i + 1 < children.size(); i += 2)
-        text += QStringLiteral("<%1>%2</%1>").arg(children[i], children[i + 1]);
-    return text + QStringLiteral("</Property>");
-}
-
-// A whole mapping document in UTF-8 around the given children of the root.
-inline QByteArray document(const QString &children) {
-    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Mapping>") + children +
-            QStringLiteral("</Mapping>\n"))
-        .toUtf8();
-}
+using testsupport::column;
+using testsupport::document;
+using testsupport::errorOf;
 
 // The settings element of a mapping.
 inline QString settings(const QString &table, const QString &caption,
@@ -47,16 +36,6 @@ inline QString settings(const QString &table, const QString &caption,
                           "<OrderField>code</OrderField><NatureKey>%3</NatureKey>"
                           "<PrimaryKey>id</PrimaryKey><Provider>dspPublic</Provider></Property>")
         .arg(caption, table, natureKey);
-}
-
-// The message of the ECmError an action raises; empty when it raises none.
-inline QString errorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const ECmError &error) {
-        return error.message();
-    }
-    return QString();
 }
 
 // One notification of a table.
