@@ -68,8 +68,7 @@ private:
 };
 
 // The label side of a labelled control: owns the label and keeps its position
-// and spacing. A control holds one as a member and forwards its LabelPosition
-// and LabelSpacing properties to it.
+// and spacing. A control gets one through TBoundLabelControl.
 class TBoundLabelLink {
 public:
     // sidesAtTop: the label on the left or right side is top-aligned.
@@ -100,4 +99,25 @@ private:
     TLabelPosition FPosition = lpLeft;
     int FSpacing = DefaultLabelSpacing;
     bool FSidesAtTop;
+};
+
+// The label accessors of a labelled control, taken in as the second base
+// class after the control's widget base; the control declares the EditLabel,
+// LabelPosition and LabelSpacing properties with them.
+class TBoundLabelControl {
+public:
+    TCustomBoundLabel *EditLabel() const { return FLabelLink.Label(); }
+    TLabelPosition LabelPosition() const { return FLabelLink.Position(); }
+    void SetLabelPosition(TLabelPosition value) { FLabelLink.SetPosition(value); }
+    int LabelSpacing() const { return FLabelLink.Spacing(); }
+    void SetLabelSpacing(int value) { FLabelLink.SetSpacing(value); }
+
+protected:
+    // control: the control itself; sidesAtTop as for TBoundLabelLink.
+    explicit TBoundLabelControl(QWidget *control, bool sidesAtTop = false)
+        : FLabelLink(control, sidesAtTop) {}
+    ~TBoundLabelControl() = default;
+
+private:
+    TBoundLabelLink FLabelLink;
 };

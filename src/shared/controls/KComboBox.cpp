@@ -7,7 +7,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-TKComboBox::TKComboBox(QWidget *parent) : TMessageWindow<QComboBox>(parent), FLabelLink(this) {
+TKComboBox::TKComboBox(QWidget *parent)
+    : TMessageWindow<QComboBox>(parent), TBoundLabelControl(this) {
     setEditable(false);
     // Enter in an editable combo moves on to the next control; it never adds
     // the typed text as an item.

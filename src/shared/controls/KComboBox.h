@@ -13,7 +13,7 @@
 // Drawn in a drop-down list with nothing selected.
 inline const QString ChooseMarkText = QStringLiteral("--- 请选择 ---");
 
-class TKComboBox : public TMessageWindow<QComboBox> {
+class TKComboBox : public TMessageWindow<QComboBox>, public TBoundLabelControl {
     Q_OBJECT
     Q_PROPERTY(TCustomBoundLabel *EditLabel READ EditLabel)
     Q_PROPERTY(KLabelTypes::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
@@ -53,12 +53,6 @@ public:
     QString DictionarySort() const { return FDictionarySort; }
     void SetDictionarySort(const QString &value) { FDictionarySort = value; }
 
-    TCustomBoundLabel *EditLabel() const { return FLabelLink.Label(); }
-    TLabelPosition LabelPosition() const { return FLabelLink.Position(); }
-    void SetLabelPosition(TLabelPosition value) { FLabelLink.SetPosition(value); }
-    int LabelSpacing() const { return FLabelLink.Spacing(); }
-    void SetLabelSpacing(int value) { FLabelLink.SetSpacing(value); }
-
 protected:
     bool WndProc(TMessage &message) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -73,5 +67,4 @@ private:
 
     QString FDictionarySort;
     QString FPendingText;
-    TBoundLabelLink FLabelLink;
 };

@@ -44,7 +44,7 @@ QTime PickerTimeOfText(const QString &text) {
 }
 
 TKDateTimePicker::TKDateTimePicker(QWidget *parent)
-    : TMessageWindow<QDateTimeEdit>(parent), FLabelLink(this) {
+    : TMessageWindow<QDateTimeEdit>(parent), TBoundLabelControl(this) {
     // Any date with a four-digit year, not only those after the calendar reform.
     setMinimumDate(QDate(100, 1, 1));
     setDateTime(QDateTime::currentDateTime());

@@ -20,7 +20,7 @@ QDate PickerDateOfText(const QString &text);
 // text; an invalid time when the text is no time.
 QTime PickerTimeOfText(const QString &text);
 
-class TKDateTimePicker : public TMessageWindow<QDateTimeEdit> {
+class TKDateTimePicker : public TMessageWindow<QDateTimeEdit>, public TBoundLabelControl {
     Q_OBJECT
     Q_PROPERTY(TCustomBoundLabel *EditLabel READ EditLabel)
     Q_PROPERTY(KLabelTypes::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
@@ -41,12 +41,6 @@ public:
     // time of day when it is no time.
     void SetText(const QString &text);
 
-    TCustomBoundLabel *EditLabel() const { return FLabelLink.Label(); }
-    TLabelPosition LabelPosition() const { return FLabelLink.Position(); }
-    void SetLabelPosition(TLabelPosition value) { FLabelLink.SetPosition(value); }
-    int LabelSpacing() const { return FLabelLink.Spacing(); }
-    void SetLabelSpacing(int value) { FLabelLink.SetSpacing(value); }
-
 signals:
     // The value changed; emitted after the owner was told with CMM_VALUECHANGED.
     void Change();
@@ -57,5 +51,4 @@ protected:
 
 private:
     TDateTimeKind FKind = dtkDate;
-    TBoundLabelLink FLabelLink;
 };

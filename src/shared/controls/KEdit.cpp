@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-TKEdit::TKEdit(QWidget *parent) : TMessageWindow<QLineEdit>(parent), FLabelLink(this) {}
+TKEdit::TKEdit(QWidget *parent) : TMessageWindow<QLineEdit>(parent), TBoundLabelControl(this) {}
 
 void TKEdit::SetNotNull(bool value) {
     if (FNotNull == value)

@@ -12,7 +12,7 @@
 // Drawn in an empty required edit that does not have the focus.
 inline const QString RequiredMarkText = QStringLiteral("--- 必填 ---");
 
-class TKEdit : public TMessageWindow<QLineEdit> {
+class TKEdit : public TMessageWindow<QLineEdit>, public TBoundLabelControl {
     Q_OBJECT
     Q_PROPERTY(bool NotNull READ NotNull WRITE SetNotNull)
     Q_PROPERTY(CmLimits::TLimitType LimitType READ LimitType WRITE SetLimitType)
@@ -37,12 +37,6 @@ public:
     bool Limit() const { return FLimit; }
     void SetLimit(bool value) { FLimit = value; }
 
-    TCustomBoundLabel *EditLabel() const { return FLabelLink.Label(); }
-    TLabelPosition LabelPosition() const { return FLabelLink.Position(); }
-    void SetLabelPosition(TLabelPosition value) { FLabelLink.SetPosition(value); }
-    int LabelSpacing() const { return FLabelLink.Spacing(); }
-    void SetLabelSpacing(int value) { FLabelLink.SetSpacing(value); }
-
 protected:
     bool WndProc(TMessage &message) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -52,5 +46,4 @@ private:
     bool FNotNull = false;
     TLimitType FLimitType = ltNone;
     bool FLimit = true;
-    TBoundLabelLink FLabelLink;
 };

@@ -11,7 +11,7 @@
 #include <limits>
 
 TKMemo::TKMemo(QWidget *parent)
-    : TMessageWindow<QPlainTextEdit>(parent), FLabelLink(this, /*sidesAtTop=*/true) {
+    : TMessageWindow<QPlainTextEdit>(parent), TBoundLabelControl(this, /*sidesAtTop=*/true) {
     setTabChangesFocus(true);
 }
 

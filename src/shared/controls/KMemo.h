@@ -8,7 +8,7 @@
 
 #include <QPlainTextEdit>
 
-class TKMemo : public TMessageWindow<QPlainTextEdit> {
+class TKMemo : public TMessageWindow<QPlainTextEdit>, public TBoundLabelControl {
     Q_OBJECT
     Q_PROPERTY(TCustomBoundLabel *EditLabel READ EditLabel)
     Q_PROPERTY(KLabelTypes::TLabelPosition LabelPosition READ LabelPosition WRITE SetLabelPosition)
@@ -24,12 +24,6 @@ public:
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int value) { FMaxLength = qMax(0, value); }
 
-    TCustomBoundLabel *EditLabel() const { return FLabelLink.Label(); }
-    TLabelPosition LabelPosition() const { return FLabelLink.Position(); }
-    void SetLabelPosition(TLabelPosition value) { FLabelLink.SetPosition(value); }
-    int LabelSpacing() const { return FLabelLink.Spacing(); }
-    void SetLabelSpacing(int value) { FLabelLink.SetSpacing(value); }
-
 protected:
     bool WndProc(TMessage &message) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -41,5 +35,4 @@ private:
     int RoomLeft() const;
 
     int FMaxLength = 0;
-    TBoundLabelLink FLabelLink;
 };
