@@ -248,10 +248,7 @@ void TKGrid::ShowCaptions(const QStringList &captions, const QList<int> &widths,
 }
 
 void TKGrid::SetChecks(TGridChecks checks) {
-    if (checks == FChecks)
-        return;
-    FChecks = checks;
-    viewport()->update();
+    SetShown(FChecks, checks);
 }
 
 bool TKGrid::IsCheckCol(int col) const {
@@ -424,24 +421,15 @@ void TKGrid::EmbedInCell(QWidget *ctrl, int col, int row) {
 // ---------------------------------------------------------------- properties
 
 void TKGrid::SetCheckChange(bool value) {
-    if (value == FCheckChange)
-        return;
-    FCheckChange = value;
-    viewport()->update();
+    SetShown(FCheckChange, value);
 }
 
 void TKGrid::SetAlwaysCheckBoxes(bool value) {
-    if (value == FAlwaysCheckBoxes)
-        return;
-    FAlwaysCheckBoxes = value;
-    viewport()->update();
+    SetShown(FAlwaysCheckBoxes, value);
 }
 
 void TKGrid::SetDelimiter(QChar value) {
-    if (value == FDelimiter)
-        return;
-    FDelimiter = value;
-    viewport()->update();
+    SetShown(FDelimiter, value);
 }
 
 // ---------------------------------------------------------------- keys and mouse

@@ -193,6 +193,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Sets a property that painting shows and repaints when it changed; true
+    // when it changed.
+    template <typename T> bool SetShown(T &field, const T &value) {
+        if (field == value)
+            return false;
+        field = value;
+        viewport()->update();
+        return true;
+    }
     // Blank-row test: at most one data row, and every cell of row 1 outside
     // the check columns empty.
     bool HoldsNoData() const;

@@ -12,11 +12,8 @@ bool TKGrid::IsCellSelected(int col, int row) const {
 }
 
 void TKGrid::SetRowSelect(bool value) {
-    if (value == FRowSelect)
-        return;
-    FRowSelect = value;
-    FAnchorRow = FRow;
-    viewport()->update();
+    if (SetShown(FRowSelect, value))
+        FAnchorRow = FRow;
 }
 
 void TKGrid::SetEditing(bool value) {
