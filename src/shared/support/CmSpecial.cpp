@@ -21,19 +21,9 @@ QString IdKey(const QString &id) {
 // The descendants of start (every node of the tree for nullptr) in
 // depth-first order.
 QList<TKTreeNode *> DescendantsOf(TKTreeNode *start, const TKTreeView *tree) {
-    if (start == nullptr)
-        return tree != nullptr ? tree->AllNodes() : QList<TKTreeNode *>();
-    QList<TKTreeNode *> nodes;
-    QList<TKTreeNode *> stack;
-    for (int i = start->childCount() - 1; i >= 0; --i)
-        stack.append(start->child(i));
-    while (!stack.isEmpty()) {
-        TKTreeNode *node = stack.takeLast();
-        nodes.append(node);
-        for (int i = node->childCount() - 1; i >= 0; --i)
-            stack.append(node->child(i));
-    }
-    return nodes;
+    if (start != nullptr)
+        return TKTreeView::NodesBelow(start);
+    return tree != nullptr ? tree->AllNodes() : QList<TKTreeNode *>();
 }
 
 // FindNodeById over the subtree below a start node, answered from an index of
