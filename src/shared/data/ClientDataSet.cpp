@@ -103,23 +103,22 @@ TClientDataSet::~TClientDataSet() = default;
 void TClientDataSet::Open() {
     if (FActive)
         return;
-    if (!FRemoteServer)
-        throw ECmError(QStringLiteral("数据集没有连接到服务器"));
-    if (FProviderName.isEmpty())
-        throw ECmError(QStringLiteral("数据集缺少提供者名称"));
-    if (FCommandText.trimmed().isEmpty())
-        throw ECmError(QStringLiteral("数据集缺少命令文本"));
+    CheckCommandReady();
     SetData(FRemoteServer->OpenCommand(FProviderName, FCommandText));
 }
 
 void TClientDataSet::Execute() {
+    CheckCommandReady();
+    FRemoteServer->ExecuteCommand(FProviderName, FCommandText);
+}
+
+void TClientDataSet::CheckCommandReady() const {
     if (!FRemoteServer)
         throw ECmError(QStringLiteral("数据集没有连接到服务器"));
     if (FProviderName.isEmpty())
         throw ECmError(QStringLiteral("数据集缺少提供者名称"));
     if (FCommandText.trimmed().isEmpty())
         throw ECmError(QStringLiteral("数据集缺少命令文本"));
-    FRemoteServer->ExecuteCommand(FProviderName, FCommandText);
 }
 
 void TClientDataSet::Close() {

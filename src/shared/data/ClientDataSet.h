@@ -117,6 +117,9 @@ public:
 
 private:
     void CheckActive() const;
+    // Raises ECmError unless a server, a provider name and a command text
+    // are set, as opening and executing need.
+    void CheckCommandReady() const;
     void Rebuild();
     int CurrentRow() const;
 

@@ -287,3 +287,40 @@ TEST(ClientDataSetTest, OpenAndExecuteGoThroughTheRemoteServer) {
                                          QStringLiteral("open dspPublic: select bad from t"),
                                          QStringLiteral("execute dspPublic: delete from t")}));
 }
+
+// Opening and executing refuse alike, before anything reaches the server,
+// when the server, the provider name or the command text is missing.
+struct TCommandNotReadyCase {
+    const char *Name;
+    bool WithServer;
+    const char *Provider;
+    const char *CommandText;
+    const char *Message;
+};
+
+class CommandNotReadyTest : public ::testing::TestWithParam<TCommandNotReadyCase> {};
+
+TEST_P(CommandNotReadyTest, OpenAndExecuteRefuseWithTheSameMessage) {
+    const TCommandNotReadyCase &c = GetParam();
+    TFakeServer server;
+    TClientDataSet dataSet;
+    if (c.WithServer)
+        dataSet.SetRemoteServer(&server);
+    dataSet.SetProviderName(QString::fromUtf8(c.Provider));
+    dataSet.SetCommandText(QString::fromUtf8(c.CommandText));
+    EXPECT_EQ(errorOf([&] { dataSet.Open(); }), QString::fromUtf8(c.Message));
+    EXPECT_FALSE(dataSet.Active());
+    EXPECT_EQ(errorOf([&] { dataSet.Execute(); }), QString::fromUtf8(c.Message));
+    EXPECT_TRUE(server.Calls.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Missing, CommandNotReadyTest,
+    ::testing::Values(
+        TCommandNotReadyCase{"Server", false, "dspPublic", "select * from t",
+                             "数据集没有连接到服务器"},
+        TCommandNotReadyCase{"Provider", true, "", "select * from t", "数据集缺少提供者名称"},
+        TCommandNotReadyCase{"CommandText", true, "dspPublic", " \t ", "数据集缺少命令文本"}),
+    [](const ::testing::TestParamInfo<TCommandNotReadyCase> &info) {
+        return std::string(info.param.Name);
+    });
