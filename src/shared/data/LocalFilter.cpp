@@ -386,30 +386,22 @@ private:
         }
         return false;
     }
-    static TNodePtr Binary(enum TNode::Kind kind, TNodePtr left, TNodePtr right) {
-        auto node = std::make_unique<TNode>(kind);
-        node->Left = std::move(left);
-        node->Right = std::move(right);
-        return node;
-    }
-
-    TNodePtr ParseOr() {
-        TNodePtr node = ParseAnd();
-        while (PeekKeyword("or")) {
+    // operand {keyword operand}, joined from the left into nodes of kind.
+    TNodePtr ParseChain(const char *keyword, enum TNode::Kind kind,
+                        TNodePtr (TParser::*operand)()) {
+        TNodePtr node = (this->*operand)();
+        while (PeekKeyword(keyword)) {
             Take();
-            node = Binary(TNode::Or, std::move(node), ParseAnd());
+            auto joined = std::make_unique<TNode>(kind);
+            joined->Left = std::move(node);
+            joined->Right = (this->*operand)();
+            node = std::move(joined);
         }
         return node;
     }
 
-    TNodePtr ParseAnd() {
-        TNodePtr node = ParseNot();
-        while (PeekKeyword("and")) {
-            Take();
-            node = Binary(TNode::And, std::move(node), ParseNot());
-        }
-        return node;
-    }
+    TNodePtr ParseOr() { return ParseChain("or", TNode::Or, &TParser::ParseAnd); }
+    TNodePtr ParseAnd() { return ParseChain("and", TNode::And, &TParser::ParseNot); }
 
     TNodePtr ParseNot() {
         if (PeekKeyword("not")) {
