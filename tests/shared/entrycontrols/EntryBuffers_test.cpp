@@ -30,7 +30,7 @@ protected:
         AddColumn(FMapping, {QStringLiteral("done"), QStringLiteral("已办结"), ftBoolean, 1});
         AddColumn(FMapping,
                   {QStringLiteral("visit_date"), QStringLiteral("走访日期"), ftDateTime, 8});
-        AddColumn(FMapping, {QStringLiteral("kind_id"), QStringLiteral("类型"), ftGuid, 38});
+        AddColumn(FMapping, ReferenceColumn(QStringLiteral("kind_id"), QStringLiteral("类型")));
         AddColumn(FMapping, {QStringLiteral("create_user_id"), QStringLiteral("创建人"), ftGuid, 38,
                              QStringLiteral("#UserId"), QString(), QStringLiteral("=")});
         AddColumn(FMapping, {QStringLiteral("modify_user_id"), QStringLiteral("修改人"), ftGuid, 38,

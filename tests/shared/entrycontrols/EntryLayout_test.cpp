@@ -174,19 +174,11 @@ TEST(EntryControls, KindsNamesLabelsAndSettings) {
     AddColumn(mapping, {QStringLiteral("done"), QStringLiteral("已办结"), ftBoolean, 1});
     AddColumn(mapping, {QStringLiteral("visit_date"), QStringLiteral("走访日期"), ftDateTime, 8});
     AddColumn(mapping, {QStringLiteral("visit_time"), QStringLiteral("走访时间"), ftTime, 8});
-    AddColumn(mapping, {QStringLiteral("sex"),
-                        QStringLiteral("性别"),
-                        ftGuid,
-                        38,
-                        QStringLiteral("="),
-                        QStringLiteral("="),
-                        QStringLiteral("="),
-                        false,
-                        {},
-                        QStringLiteral("sex")});
+    AddColumn(mapping, ReferenceColumn(QStringLiteral("sex"), QStringLiteral("性别"),
+                                       QStringLiteral("sex")));
     AddColumn(mapping, {QStringLiteral("remark"), QStringLiteral("备注"), ftString, 400});
     AddColumn(mapping, {QStringLiteral("code"), QStringLiteral("代码"), ftString, 0});
-    AddColumn(mapping, {QStringLiteral("create_user_id"), QStringLiteral("创建人"), ftGuid, 38});
+    AddColumn(mapping, ReferenceColumn(QStringLiteral("create_user_id"), QStringLiteral("创建人")));
     QWidget container;
     mapping.SetControlsContainer(&container);
     mapping.GenerateControls();
@@ -265,7 +257,7 @@ TEST(EntryControls, RequiredColumnsAreMarkedAndHoldBackReadiness) {
     AddColumn(mapping, {QStringLiteral("name"), QStringLiteral("名称"), ftString, 40,
                         QStringLiteral("="), QStringLiteral("="), QStringLiteral("="), true});
     AddColumn(mapping, {QStringLiteral("code"), QStringLiteral("代码"), ftString, 20});
-    AddColumn(mapping, {QStringLiteral("kind"), QStringLiteral("类型"), ftGuid, 38});
+    AddColumn(mapping, ReferenceColumn(QStringLiteral("kind"), QStringLiteral("类型")));
     QWidget container;
     mapping.SetControlsContainer(&container);
     mapping.GenerateControls();

@@ -62,6 +62,15 @@ inline void AddColumn(TMappingDesigner &mapping, const TColumnSpec &spec) {
     mapping.AddInfo(MakeColumn(spec));
 }
 
+// A reference column: a GUID (38 characters) naming a row of another table,
+// entered with a combo box whose lookup list is the one named sort (none when
+// sort is empty).
+inline TColumnSpec ReferenceColumn(QString field, QString caption, QString sort = {}) {
+    TColumnSpec spec(std::move(field), std::move(caption), ftGuid, 38);
+    spec.Sort = std::move(sort);
+    return spec;
+}
+
 // A designer whose combo boxes are created without lookup lists.
 class TTestUserDesigner : public TMappingDesigner {
 public:

@@ -80,17 +80,9 @@ TEST_F(LookupListServerTest, GeneratedCombosAreFilledUnlessInUserMode) {
     TMappingDesigner mapping;
     AddColumn(mapping, {QStringLiteral("create_user_id"), QStringLiteral("创建人"), ftGuid, 38,
                         QStringLiteral("#UserId"), QString(), QStringLiteral("=")});
-    AddColumn(mapping, {QStringLiteral("department_id"),
-                        QStringLiteral("部门"),
-                        ftGuid,
-                        38,
-                        QStringLiteral("="),
-                        QStringLiteral("="),
-                        QStringLiteral("="),
-                        false,
-                        {},
-                        QStringLiteral("employee_list")});
-    AddColumn(mapping, {QStringLiteral("kind_id"), QStringLiteral("类型"), ftGuid, 38});
+    AddColumn(mapping, ReferenceColumn(QStringLiteral("department_id"), QStringLiteral("部门"),
+                                       QStringLiteral("employee_list")));
+    AddColumn(mapping, ReferenceColumn(QStringLiteral("kind_id"), QStringLiteral("类型")));
     QWidget container;
     mapping.SetControlsContainer(&container);
     mapping.GenerateControls();
@@ -135,16 +127,8 @@ TEST(GenerateControlsWithoutServer, FailingListLeavesOnlyControlsThatFreeControl
 
     TMappingDesigner mapping;
     AddColumn(mapping, {QStringLiteral("name"), QStringLiteral("名称")});
-    AddColumn(mapping, {QStringLiteral("sex"),
-                        QStringLiteral("性别"),
-                        ftGuid,
-                        38,
-                        QStringLiteral("="),
-                        QStringLiteral("="),
-                        QStringLiteral("="),
-                        false,
-                        {},
-                        QStringLiteral("sex")});
+    AddColumn(mapping, ReferenceColumn(QStringLiteral("sex"), QStringLiteral("性别"),
+                                       QStringLiteral("sex")));
     AddColumn(mapping, {QStringLiteral("phone"), QStringLiteral("电话")});
     QWidget container;
     mapping.SetControlsContainer(&container);
