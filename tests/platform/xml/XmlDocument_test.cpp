@@ -16,14 +16,7 @@ QByteArray encodeGbk(const QString &text) {
     return QTextCodec::codecForName("GBK")->fromUnicode(text);
 }
 
-QString errorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const ECmError &error) {
-        return error.message();
-    }
-    return QString();
-}
+using testsupport::errorOf;
 
 // True when every byte is ASCII or part of a pair with the first byte in
 // A1..F7 and the second in A1..FE.
