@@ -16,6 +16,14 @@ void restoreFilter(TClientDataSet &dataSet, const QString &expression, bool filt
     dataSet.SetFiltered(filtered);
 }
 
+// Whether the dataset is open to move in; shows the note when it is not.
+bool ActiveForMove(const TClientDataSet &dataSet) {
+    if (dataSet.Active())
+        return true;
+    ShowErrorNote(NotOpenText);
+    return false;
+}
+
 } // namespace
 
 TKTable::TKTable(QObject *owner)
@@ -143,19 +151,13 @@ void TKTable::SimpleFilter(const QString &value) {
 }
 
 void TKTable::First() {
-    if (!FDataSet->Active()) {
-        ShowErrorNote(NotOpenText);
-        return;
-    }
-    FDataSet->First();
+    if (ActiveForMove(*FDataSet))
+        FDataSet->First();
 }
 
 void TKTable::Next() {
-    if (!FDataSet->Active()) {
-        ShowErrorNote(NotOpenText);
-        return;
-    }
-    FDataSet->Next();
+    if (ActiveForMove(*FDataSet))
+        FDataSet->Next();
 }
 
 QString TKTable::ForeignKeyFilterBy(const QString &value) const {
