@@ -56,25 +56,18 @@ void TKMemo::insertFromMimeData(const QMimeData *source) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    QString text = source->text();
-    const int room = RoomLeft();
-    if (text.size() > room) {
-        text.truncate(room);
-        if (!text.isEmpty() && text.back().isHighSurrogate())
-            text.chop(1);
-    }
-    textCursor().insertText(text);
+    const QString text = source->text();
+    textCursor().insertText(text.left(WholeCharactersLength(text, RoomLeft())));
     ensureCursorVisible();
 }
 
 void TKMemo::inputMethodEvent(QInputMethodEvent *event) {
     const int room = RoomLeft();
-    if (FMaxLength > 0 && event->commitString().size() > room) {
-        QString commit = event->commitString().left(room);
-        if (!commit.isEmpty() && commit.back().isHighSurrogate())
-            commit.chop(1);
+    const QString commit = event->commitString();
+    if (FMaxLength > 0 && commit.size() > room) {
         QInputMethodEvent cut(event->preeditString(), event->attributes());
-        cut.setCommitString(commit, event->replacementStart(), event->replacementLength());
+        cut.setCommitString(commit.left(WholeCharactersLength(commit, room)),
+                            event->replacementStart(), event->replacementLength());
         QPlainTextEdit::inputMethodEvent(&cut);
         return;
     }

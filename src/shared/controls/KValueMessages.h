@@ -19,6 +19,12 @@ constexpr int ValueReplyMax = 128;
 // The memo copies longer texts.
 constexpr int MemoValueReplyMax = 512;
 
+// How many of the first maxLength characters of text can be taken without
+// splitting a surrogate pair: maxLength, one fewer where the cut would fall
+// inside a pair, the whole length when the text is shorter; 0 for a negative
+// maxLength.
+qsizetype WholeCharactersLength(const QString &text, qsizetype maxLength);
+
 // Copies at most maxLength characters of text and a terminating zero into the
 // UTF-16 buffer at the address buffer; returns the number of characters
 // copied. A surrogate pair is never cut in half. A null buffer receives

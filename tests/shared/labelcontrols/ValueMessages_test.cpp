@@ -169,6 +169,17 @@ TEST(ValueMessages, GetValueNeverSplitsASurrogatePair) {
     EXPECT_EQ(length, 127);
 }
 
+TEST(ValueMessages, WholeCharactersLengthNeverEndsInsideAPair) {
+    const QString text =
+        QStringLiteral("ab") + QString::fromUcs4(U"\U00020000") + QStringLiteral("c");
+    const struct {
+        qsizetype Max;
+        qsizetype Length;
+    } cases[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 4}, {5, 5}, {99, 5}};
+    for (const auto &c : cases)
+        EXPECT_EQ(WholeCharactersLength(text, c.Max), c.Length) << c.Max;
+}
+
 TEST(ValueMessages, GetValueWithoutBufferWritesNothing) {
     TKEdit edit;
     edit.setText(QStringLiteral("abc"));
