@@ -130,12 +130,7 @@ void TKComboBox::keyPressEvent(QKeyEvent *event) {
     if (HandlePageKey(this, event))
         return;
     QComboBox::keyPressEvent(event);
-    int key = KeyCharOf(event);
-    if (key != 0) {
-        EnterToNextControl(this, key);
-        if (key == 0)
-            event->accept();
-    }
+    HandleEnterKey(this, event);
 }
 
 void TKComboBox::focusOutEvent(QFocusEvent *event) {

@@ -87,10 +87,5 @@ bool TKDateTimePicker::WndProc(TMessage &message) {
 
 void TKDateTimePicker::keyPressEvent(QKeyEvent *event) {
     QDateTimeEdit::keyPressEvent(event);
-    int key = KeyCharOf(event);
-    if (key != 0) {
-        EnterToNextControl(this, key);
-        if (key == 0)
-            event->accept();
-    }
+    HandleEnterKey(this, event);
 }

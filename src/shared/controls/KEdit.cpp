@@ -37,14 +37,11 @@ bool TKEdit::WndProc(TMessage &message) {
 }
 
 void TKEdit::keyPressEvent(QKeyEvent *event) {
-    if (HandlePageKey(this, event))
+    if (HandlePageKey(this, event) || HandleEnterKey(this, event))
         return;
     int key = KeyCharOf(event);
-    if (key != 0) {
-        if (FLimit)
-            FilterLimitedKey(key, FLimitType, text());
-        if (key != 0)
-            EnterToNextControl(this, key);
+    if (key != 0 && FLimit) {
+        FilterLimitedKey(key, FLimitType, text());
         if (key == 0) {
             event->accept();
             return;

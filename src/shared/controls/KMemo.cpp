@@ -23,13 +23,12 @@ bool TKMemo::WndProc(TMessage &message) {
 }
 
 void TKMemo::keyPressEvent(QKeyEvent *event) {
+    if (HandleEnterKey(this, event))
+        return;
     int key = KeyCharOf(event);
     if (key != 0) {
-        if (IsForbiddenKey(key))
+        if (IsForbiddenKey(key)) {
             RejectKey(key);
-        else
-            EnterToNextControl(this, key);
-        if (key == 0) {
             event->accept();
             return;
         }

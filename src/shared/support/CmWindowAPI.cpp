@@ -56,6 +56,15 @@ bool HandlePageKey(QWidget *control, QKeyEvent *event) {
     return true;
 }
 
+bool HandleEnterKey(QWidget *control, QKeyEvent *event) {
+    int key = KeyCharOf(event);
+    if (key != VK_RETURN)
+        return false;
+    EnterToNextControl(control, key);
+    event->accept();
+    return true;
+}
+
 void RejectKey(int &key) {
     key = 0;
     QApplication::beep();

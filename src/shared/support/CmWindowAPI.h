@@ -43,6 +43,10 @@ void PageKeyToFocus(QObject *control, int &virtualKey);
 // accepts the event; true when the key was used that way, false for other keys
 // (and a null event), which the control then handles itself.
 bool HandlePageKey(QWidget *control, QKeyEvent *event);
+// Moves the focus on to the next control on Enter as EnterToNextControl does
+// and accepts the event; true when the key was Enter, false otherwise (and for
+// a null event).
+bool HandleEnterKey(QWidget *control, QKeyEvent *event);
 // Swallows the key and sounds the default beep.
 void RejectKey(int &key);
 

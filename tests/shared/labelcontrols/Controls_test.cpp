@@ -300,6 +300,20 @@ TEST_F(FocusKeys, HandlePageKeyUsesOnlyThePageKeys) {
     EXPECT_TRUE(first->hasFocus());
 }
 
+TEST_F(FocusKeys, HandleEnterKeyUsesOnlyEnter) {
+    first->setFocus();
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_FALSE(HandleEnterKey(first, &letter));
+    EXPECT_FALSE(HandleEnterKey(first, nullptr));
+    EXPECT_TRUE(first->hasFocus());
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"));
+    enter.ignore();
+    EXPECT_TRUE(HandleEnterKey(first, &enter));
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(second->hasFocus());
+}
+
 TEST_F(FocusKeys, MemoRejectsForbiddenCharacters) {
     second->setFocus();
     labeltest::TypeText(second, QStringLiteral("a=b?c 中"));
