@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <initializer_list>
 
 namespace {
 
@@ -18,29 +19,30 @@ QPair<QString, QString> SplitDateTimeText(const QString &text) {
     return {trimmed.left(gap), trimmed.mid(gap + 1).trimmed()};
 }
 
-} // namespace
-
-QDate PickerDateOfText(const QString &text) {
-    const QString datePart = SplitDateTimeText(text).first;
-    for (const QString &format : {PickerDateFormat, QStringLiteral("yyyy-M-d"),
-                                  QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy.M.d")}) {
-        const QDate date = QDate::fromString(datePart, format);
-        if (date.isValid())
-            return date;
+// The first valid value (QDate or QTime) read from text with one of the
+// formats, tried in order; an invalid value when none fits.
+template <typename T> T FirstReading(const QString &text, std::initializer_list<QString> formats) {
+    for (const QString &format : formats) {
+        const T value = T::fromString(text, format);
+        if (value.isValid())
+            return value;
     }
     return {};
 }
 
+} // namespace
+
+QDate PickerDateOfText(const QString &text) {
+    return FirstReading<QDate>(SplitDateTimeText(text).first,
+                               {PickerDateFormat, QStringLiteral("yyyy-M-d"),
+                                QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy.M.d")});
+}
+
 QTime PickerTimeOfText(const QString &text) {
     const auto [first, second] = SplitDateTimeText(text);
-    const QString timePart = first.contains(QLatin1Char(':')) ? first : second;
-    for (const QString &format : {PickerTimeFormat, QStringLiteral("H:mm:ss"),
-                                  QStringLiteral("H:mm"), QStringLiteral("H:mm:ss.zzz")}) {
-        const QTime time = QTime::fromString(timePart, format);
-        if (time.isValid())
-            return time;
-    }
-    return {};
+    return FirstReading<QTime>(first.contains(QLatin1Char(':')) ? first : second,
+                               {PickerTimeFormat, QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"),
+                                QStringLiteral("H:mm:ss.zzz")});
 }
 
 TKDateTimePicker::TKDateTimePicker(QWidget *parent)
