@@ -31,8 +31,7 @@ protected:
         AddColumn(FMapping,
                   {QStringLiteral("visit_date"), QStringLiteral("走访日期"), ftDateTime, 8});
         AddColumn(FMapping, ReferenceColumn(QStringLiteral("kind_id"), QStringLiteral("类型")));
-        AddColumn(FMapping, {QStringLiteral("create_user_id"), QStringLiteral("创建人"), ftGuid, 38,
-                             QStringLiteral("#UserId"), QString(), QStringLiteral("=")});
+        AddColumn(FMapping, CreatorColumn());
         AddColumn(FMapping, {QStringLiteral("modify_user_id"), QStringLiteral("修改人"), ftGuid, 38,
                              QString(), QStringLiteral("#UserId"), QStringLiteral("=")});
         AddColumn(FMapping, {QStringLiteral("modify_date"), QStringLiteral("修改日期"), ftDateTime,

@@ -71,6 +71,15 @@ inline TColumnSpec ReferenceColumn(QString field, QString caption, QString sort 
     return spec;
 }
 
+// The creator column: a reference to the user, inserted from the host's
+// UserId property, never updated, shown in its combo box.
+inline TColumnSpec CreatorColumn() {
+    TColumnSpec spec = ReferenceColumn(QStringLiteral("create_user_id"), QStringLiteral("创建人"));
+    spec.Insert = QStringLiteral("#UserId");
+    spec.Update = QString();
+    return spec;
+}
+
 // A designer whose combo boxes are created without lookup lists.
 class TTestUserDesigner : public TMappingDesigner {
 public:

@@ -78,8 +78,7 @@ protected:
 TEST_F(LookupListServerTest, GeneratedCombosAreFilledUnlessInUserMode) {
     const QString admin = QStringLiteral("{5C9B7C8C-33CC-479F-8374-56A710BBFACF}");
     TMappingDesigner mapping;
-    AddColumn(mapping, {QStringLiteral("create_user_id"), QStringLiteral("创建人"), ftGuid, 38,
-                        QStringLiteral("#UserId"), QString(), QStringLiteral("=")});
+    AddColumn(mapping, CreatorColumn());
     AddColumn(mapping, ReferenceColumn(QStringLiteral("department_id"), QStringLiteral("部门"),
                                        QStringLiteral("employee_list")));
     AddColumn(mapping, ReferenceColumn(QStringLiteral("kind_id"), QStringLiteral("类型")));
@@ -100,8 +99,7 @@ TEST_F(LookupListServerTest, GeneratedCombosAreFilledUnlessInUserMode) {
     EXPECT_EQ(kind->count(), 0); // no Sort: no list
 
     TTestUserDesigner user;
-    AddColumn(user, {QStringLiteral("create_user_id"), QStringLiteral("创建人"), ftGuid, 38,
-                     QStringLiteral("#UserId"), QString(), QStringLiteral("=")});
+    AddColumn(user, CreatorColumn());
     QWidget userContainer;
     user.SetControlsContainer(&userContainer);
     user.GenerateControls();
