@@ -13,10 +13,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-static void PrintTo(const QString &text, std::ostream *out) {
-    *out << text.toStdString();
-}
-
 namespace {
 
 struct RewriteCase {

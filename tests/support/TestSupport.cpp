@@ -6,6 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+void PrintTo(const QString &text, std::ostream *os) {
+    *os << text.toStdString();
+}
+
+void PrintTo(const QByteArray &bytes, std::ostream *os) {
+    *os << bytes.toStdString();
+}
+
 namespace testsupport {
 
 QString binDir() {

@@ -5,6 +5,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <ostream>
+
+// Readable test output for Qt texts (found by argument-dependent lookup).
+void PrintTo(const QString &text, std::ostream *os);
+void PrintTo(const QByteArray &bytes, std::ostream *os);
 
 namespace testsupport {
 

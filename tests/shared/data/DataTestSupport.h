@@ -13,13 +13,6 @@
 #include <ostream>
 
 // Readable failure output for Qt texts.
-inline void PrintTo(const QString &text, std::ostream *os) {
-    *os << text.toStdString();
-}
-inline void PrintTo(const QByteArray &bytes, std::ostream *os) {
-    *os << bytes.toStdString();
-}
-
 namespace datatest {
 
 using testsupport::column;

@@ -13,10 +13,6 @@
 #include <ostream>
 #include <utility>
 
-inline void PrintTo(const QString &text, std::ostream *os) {
-    *os << text.toStdString();
-}
-
 namespace designertest {
 
 using testsupport::column;

@@ -5,16 +5,13 @@
 
 #include "EntryControls.h"
 #include "Mapping.h"
+#include "TestSupport.h"
 
 #include <QString>
 #include <QWidget>
 #include <memory>
 #include <ostream>
 #include <utility>
-
-inline void PrintTo(const QString &text, std::ostream *os) {
-    *os << text.toStdString();
-}
 
 namespace entrytest {
 

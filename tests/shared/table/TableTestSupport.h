@@ -7,6 +7,7 @@
 #include "ClientConnection.h"
 #include "CmAPI.h"
 #include "CmErrors.h"
+#include "ConnectedServer.h"
 #include "MBForm.h"
 #include "ServerProcess.h"
 #include "Table.h"
@@ -18,10 +19,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os) {
-    *os << text.toStdString();
-}
 
 namespace tabletest {
 
@@ -52,16 +49,8 @@ struct TChange {
 class ServerTableTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Server = new testsupport::ServerProcess;
-        ASSERT_TRUE(Server->start()) << Server->log().toStdString();
-        AppDir = new QTemporaryDir;
-        OldAppPath = GetAppPath();
-        SetAppPath(AppDir->path());
-        FreeConnection();
-        ASSERT_TRUE(
-            WriteConfigValue(QStringLiteral("Server"), QStringLiteral("Server"), Server->host()));
-        ASSERT_TRUE(WriteConfigValue(QStringLiteral("Server"), QStringLiteral("Port"),
-                                     QString::number(Server->port())));
+        ASSERT_TRUE(Connected.start()) << Connected.log();
+        Server = Connected.server();
         run(QStringLiteral("create table h3_parent(id varchar(38) primary key, code varchar(20),"
                            " name varchar(40), amount int)"));
         run(QStringLiteral("create table h3_child(id varchar(38) primary key,"
@@ -69,11 +58,7 @@ protected:
         run(QStringLiteral("create view h3_parent_view as select * from h3_parent"));
     }
     static void TearDownTestSuite() {
-        FreeConnection();
-        SetAppPath(OldAppPath);
-        delete AppDir;
-        AppDir = nullptr;
-        delete Server;
+        Connected.stop();
         Server = nullptr;
     }
 
@@ -165,9 +150,8 @@ protected:
         return values;
     }
 
+    static inline testsupport::ConnectedServer Connected;
     static inline testsupport::ServerProcess *Server = nullptr;
-    static inline QTemporaryDir *AppDir = nullptr;
-    static inline QString OldAppPath;
     QTemporaryDir FDir;
     QList<TChange> FChanges;
 };

@@ -11,10 +11,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os) {
-    *os << text.toStdString();
-}
-
 namespace treetest {
 
 // One row of id, name and parent_id.
@@ -95,6 +91,7 @@ inline QStringList CaptionsWithStates(const TKTreeView &tree) {
 } // namespace treetest
 
 #include "ClientConnection.h"
+#include "ConnectedServer.h"
 #include "ServerProcess.h"
 
 #include <QTemporaryDir>
@@ -119,16 +116,8 @@ inline const QString LoopType = QStringLiteral("{H3-LOOP}");
 class ServerTreeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Server = new testsupport::ServerProcess;
-        ASSERT_TRUE(Server->start()) << Server->log().toStdString();
-        AppDir = new QTemporaryDir;
-        OldAppPath = GetAppPath();
-        SetAppPath(AppDir->path());
-        FreeConnection();
-        ASSERT_TRUE(
-            WriteConfigValue(QStringLiteral("Server"), QStringLiteral("Server"), Server->host()));
-        ASSERT_TRUE(WriteConfigValue(QStringLiteral("Server"), QStringLiteral("Port"),
-                                     QString::number(Server->port())));
+        ASSERT_TRUE(Connected.start()) << Connected.log();
+        Server = Connected.server();
         const QString dic = QStringLiteral(
             "insert into t_dic(id,type_id,name,parent_id,ordering) values('%1','%2','%3',%4,%5)");
         const auto parent = [](const char *id) {
@@ -174,11 +163,7 @@ protected:
         Run(QStringLiteral("update t_dic set parent_id='{H3-L3}' where id='{H3-L3}'"));
     }
     static void TearDownTestSuite() {
-        FreeConnection();
-        SetAppPath(OldAppPath);
-        delete AppDir;
-        AppDir = nullptr;
-        delete Server;
+        Connected.stop();
         Server = nullptr;
     }
 
@@ -192,9 +177,8 @@ protected:
         shared->Execute();
     }
 
+    static inline testsupport::ConnectedServer Connected;
     static inline testsupport::ServerProcess *Server = nullptr;
-    static inline QTemporaryDir *AppDir = nullptr;
-    static inline QString OldAppPath;
 };
 
 } // namespace treetest

@@ -1,0 +1,35 @@
+#pragma once
+
+// A real server for a whole test suite, with this test program's own client
+// connection pointed at it: the program folder is moved to a temporary folder
+// whose config.ini names the server's host and port.
+//
+//   static void SetUpTestSuite() { ASSERT_TRUE(Connected.start()) << Connected.log(); }
+//   static void TearDownTestSuite() { Connected.stop(); }
+
+#include "ServerProcess.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+namespace testsupport {
+
+class ConnectedServer {
+public:
+    // Starts the server and points the connection at it; false when either fails.
+    bool start();
+    // Frees the connection, restores the program folder and stops the server.
+    void stop();
+
+    ServerProcess *server() const { return FServer.get(); }
+    std::string log() const;
+
+private:
+    std::unique_ptr<ServerProcess> FServer;
+    std::unique_ptr<QTemporaryDir> FAppDir;
+    QString FOldAppPath;
+};
+
+} // namespace testsupport
