@@ -91,26 +91,23 @@ TEST_P(KeyFilterTable, AcceptsOrRejects) {
 INSTANTIATE_TEST_SUITE_P(EveryLimit, KeyFilterTable, ::testing::ValuesIn(KeyCases));
 
 // Typing into a real edit goes through the same filter.
-TEST(KeyFilterEdit, TypingMoneyKeepsOnlyValidKeys) {
-    TKEdit edit;
-    edit.SetLimitType(ltMoney);
-    edit.clear();
-    labeltest::TypeText(&edit, QStringLiteral(".12.5.x"));
-    EXPECT_EQ(edit.text(), QStringLiteral("12.5"));
-}
-
-TEST(KeyFilterEdit, IntRejectsLeadingZero) {
-    TKEdit edit;
-    edit.SetLimitType(ltInt);
-    edit.clear();
-    labeltest::TypeText(&edit, QStringLiteral("0a5.0"));
-    EXPECT_EQ(edit.text(), QStringLiteral("50"));
-}
-
-TEST(KeyFilterEdit, NoneRejectsForbiddenButTakesChinese) {
-    TKEdit edit;
-    labeltest::TypeText(&edit, QStringLiteral("a b,'c1中文"));
-    EXPECT_EQ(edit.text(), QStringLiteral("abc1中文"));
+TEST(KeyFilterEdit, TypingKeepsOnlyTheKeysTheLimitTakes) {
+    const struct {
+        TLimitType Limit;
+        QString Typed;
+        QString Kept;
+    } cases[] = {
+        {ltMoney, QStringLiteral(".12.5.x"), QStringLiteral("12.5")},
+        {ltInt, QStringLiteral("0a5.0"), QStringLiteral("50")},
+        {ltNone, QStringLiteral("a b,'c1中文"), QStringLiteral("abc1中文")},
+    };
+    for (const auto &c : cases) {
+        TKEdit edit;
+        edit.SetLimitType(c.Limit);
+        edit.clear();
+        labeltest::TypeText(&edit, c.Typed);
+        EXPECT_EQ(edit.text(), c.Kept) << c.Typed.toStdString();
+    }
 }
 
 TEST(KeyFilterEdit, LimitOffTakesEverything) {
