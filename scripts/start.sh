@@ -5,9 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "${SKIP_SETUP:-0}" != "1" ]; then
-    bash scripts/setup.sh
-fi
 bash scripts/build.sh
 
 BIN="$(pwd)/${BUILD_DIR:-build}/bin"

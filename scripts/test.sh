@@ -3,9 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "${SKIP_SETUP:-0}" != "1" ]; then
-    bash scripts/setup.sh
-fi
 bash scripts/build.sh
 
 BUILD_DIR="${BUILD_DIR:-build}"
