@@ -8,7 +8,6 @@
 #include "dataservice/DataFrame.h"
 #include "dataservice/DataServiceClient.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -23,18 +22,10 @@
 
 namespace {
 
+using testsupport::passwordDigest;
+
 const QString Admin = QStringLiteral("{5C9B7C8C-33CC-479F-8374-56A710BBFACF}");
 const QString Sentinel = QStringLiteral("{6C9DF2A6-F267-4B12-AA33-64DE366B32BF}");
-
-// The password digest: MD5 of n bytes taken block-wise from the UTF-16LE text.
-QString passwordDigest(const QString &password) {
-    QByteArray encoded(reinterpret_cast<const char *>(password.utf16()), password.size() * 2);
-    const qsizetype n = password.size();
-    QByteArray bytes;
-    for (qsizetype j = 0; 64 * j < n; ++j)
-        bytes += encoded.mid(128 * j, qMin<qsizetype>(64, n - 64 * j));
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-}
 
 QString errorOf(const std::function<void()> &call) {
     try {

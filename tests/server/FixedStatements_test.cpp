@@ -6,7 +6,6 @@
 #include "ServerProcess.h"
 #include "dataservice/DataServiceClient.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -14,18 +13,11 @@
 
 namespace {
 
+using testsupport::passwordDigest;
+
 const QString Admin = QStringLiteral("{5C9B7C8C-33CC-479F-8374-56A710BBFACF}");
 const QString Sentinel = QStringLiteral("{6C9DF2A6-F267-4B12-AA33-64DE366B32BF}");
 const QString Public = QStringLiteral("dspPublic");
-
-QString digest(const QString &password) {
-    QByteArray encoded(reinterpret_cast<const char *>(password.utf16()), password.size() * 2);
-    const qsizetype n = password.size();
-    QByteArray bytes;
-    for (qsizetype j = 0; 64 * j < n; ++j)
-        bytes += encoded.mid(128 * j, qMin<qsizetype>(64, n - 64 * j));
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-}
 
 QStringList column(const TDataPacket &packet, const QString &name) {
     const int index = packet.columnIndex(name);
@@ -67,7 +59,7 @@ protected:
         exec(QStringLiteral(
                  "insert into t_employee(id, name, pwd, activated, sys_user, department_id) "
                  "values('%1', '%2', '%3', 0, 1, '%4')")
-                 .arg(id, name, digest(QStringLiteral("1")), department));
+                 .arg(id, name, passwordDigest(QStringLiteral("1")), department));
         return id;
     }
     QString addCompany(int kind, const QString &name) {
@@ -90,19 +82,23 @@ TEST_F(FixedStatementsTest, LoginLogoutAndTheSuperAdministrator) {
         QStringLiteral("select id from t_employee where name = '%1' and pwd = '%2' "
                        "and activated = 0 and sys_user = 1");
     const TDataPacket row =
-        open(login.arg(QStringLiteral("超级管理员"), digest(QStringLiteral("1"))));
+        open(login.arg(QStringLiteral("超级管理员"), passwordDigest(QStringLiteral("1"))));
     ASSERT_EQ(row.Rows.size(), 1);
     EXPECT_EQ(row.Rows[0][0].toString().trimmed(), Admin);
-    EXPECT_TRUE(
-        open(login.arg(QStringLiteral("超级管理员"), digest(QStringLiteral("2")))).Rows.isEmpty());
+    EXPECT_TRUE(open(login.arg(QStringLiteral("超级管理员"), passwordDigest(QStringLiteral("2"))))
+                    .Rows.isEmpty());
 
     const QString user = addEmployee(QStringLiteral("张三"));
-    EXPECT_EQ(open(login.arg(QStringLiteral("张三"), digest(QStringLiteral("1")))).Rows.size(), 1);
+    EXPECT_EQ(
+        open(login.arg(QStringLiteral("张三"), passwordDigest(QStringLiteral("1")))).Rows.size(),
+        1);
     exec(QStringLiteral("update t_employee set activated = 1 where id = '%1'").arg(user));
-    EXPECT_TRUE(
-        open(login.arg(QStringLiteral("张三"), digest(QStringLiteral("1")))).Rows.isEmpty());
+    EXPECT_TRUE(open(login.arg(QStringLiteral("张三"), passwordDigest(QStringLiteral("1"))))
+                    .Rows.isEmpty());
     exec(QStringLiteral("update t_employee set activated = 0 where id = '%1'").arg(user));
-    EXPECT_EQ(open(login.arg(QStringLiteral("张三"), digest(QStringLiteral("1")))).Rows.size(), 1);
+    EXPECT_EQ(
+        open(login.arg(QStringLiteral("张三"), passwordDigest(QStringLiteral("1")))).Rows.size(),
+        1);
 }
 
 TEST_F(FixedStatementsTest, MenusAndRightsOfTheSuperAdministrator) {
@@ -414,11 +410,11 @@ TEST_F(FixedStatementsTest, UserManagerAndPasswordChange) {
     exec(QStringLiteral("update t_employee set activated = %1 where id='%2'")
              .arg(QStringLiteral("0"), user));
     exec(QStringLiteral("update t_employee set pwd = '%1' where id = '%2'")
-             .arg(digest(QStringLiteral("secret")), user));
+             .arg(passwordDigest(QStringLiteral("secret")), user));
     exec(QStringLiteral("update t_employee set pwd='%1' where id='%2'")
-             .arg(digest(QStringLiteral("1")), user));
+             .arg(passwordDigest(QStringLiteral("1")), user));
     EXPECT_EQ(scalar(QStringLiteral("select pwd from t_employee where id = '%1'").arg(user)),
-              digest(QStringLiteral("1")));
+              passwordDigest(QStringLiteral("1")));
 }
 
 TEST_F(FixedStatementsTest, LiteralsStayUnchangedAndReferencesAreGuarded) {

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QThread>
@@ -81,6 +82,15 @@ bool ServerProcess::isRunning() const {
 
 QString ServerProcess::log() const {
     return QString::fromUtf8(readFile(root() + QStringLiteral("server.log")));
+}
+
+QString passwordDigest(const QString &password) {
+    QByteArray encoded(reinterpret_cast<const char *>(password.utf16()), password.size() * 2);
+    const qsizetype n = password.size();
+    QByteArray bytes;
+    for (qsizetype j = 0; 64 * j < n; ++j)
+        bytes += encoded.mid(128 * j, qMin<qsizetype>(64, n - 64 * j));
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
 } // namespace testsupport

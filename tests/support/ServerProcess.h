@@ -50,4 +50,8 @@ private:
     quint16 FPort = 0;
 };
 
+// The password digest stored in t_user: MD5 of n bytes taken block-wise from
+// the UTF-16LE text (n = number of characters), as lower-case hex.
+QString passwordDigest(const QString &password);
+
 } // namespace testsupport
