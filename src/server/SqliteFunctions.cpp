@@ -571,48 +571,49 @@ sqlite3_module makeModule() {
 
 const sqlite3_module FunctionModule = makeModule();
 
+// The scalar and aggregate functions of the SQL dialect, each registered with
+// the connection's TCompatState as user data.
+struct TScalarFunction {
+    const char *Name;
+    int ArgumentCount;
+    int Flags;
+    void (*Call)(sqlite3_context *, int, sqlite3_value **);
+    void (*Step)(sqlite3_context *, int, sqlite3_value **) = nullptr;
+    void (*Final)(sqlite3_context *) = nullptr;
+};
+
+constexpr int Utf8 = SQLITE_UTF8;
+constexpr int Pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+
+const TScalarFunction ScalarFunctions[] = {
+    {"newid", 0, Utf8, newidFunction},
+    {"getdate", 0, Utf8, getdateFunction},
+    {"getuser", 1, Utf8, getuserFunction},
+    {"getdic", 1, Utf8, getdicFunction},
+    {"len", 1, Pure, lenFunction},
+    {"charindex", 2, Pure, charindexFunction},
+    {"charindex", 3, Pure, charindexFunction},
+    {"left_text", 2, Pure, sideFunction<true>},
+    {"right_text", 2, Pure, sideFunction<false>},
+    {"convert_to", 2, Pure, convertFunction},
+    {"convert_to", 3, Pure, convertFunction},
+    {"datediff", 3, Pure, datediffFunction},
+    {"dateadd", 3, Pure, dateaddFunction},
+    {"datepart", 2, Pure, datepartFunction},
+    {"year", 1, Pure, partFunction<TDatePart::Year>},
+    {"month", 1, Pure, partFunction<TDatePart::Month>},
+    {"day", 1, Pure, partFunction<TDatePart::Day>},
+    {"bit_or", 1, Pure, nullptr, bitOrStep, bitOrFinal},
+};
+
 } // namespace
 
 TCompatState *installCompatFunctions(sqlite3 *db) {
     auto *state = new TCompatState;
     state->Db = db;
-    const int utf8 = SQLITE_UTF8;
-    const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function_v2(db, "newid", 0, utf8, state, newidFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "getdate", 0, utf8, state, getdateFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "getuser", 1, utf8, state, getuserFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "getdic", 1, utf8, state, getdicFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "len", 1, pure, state, lenFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "charindex", 2, pure, state, charindexFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "charindex", 3, pure, state, charindexFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "left_text", 2, pure, state, sideFunction<true>, nullptr,
-                               nullptr, nullptr);
-    sqlite3_create_function_v2(db, "right_text", 2, pure, state, sideFunction<false>, nullptr,
-                               nullptr, nullptr);
-    sqlite3_create_function_v2(db, "convert_to", 2, pure, state, convertFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "convert_to", 3, pure, state, convertFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "datediff", 3, pure, state, datediffFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "dateadd", 3, pure, state, dateaddFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "datepart", 2, pure, state, datepartFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "year", 1, pure, state, partFunction<TDatePart::Year>, nullptr,
-                               nullptr, nullptr);
-    sqlite3_create_function_v2(db, "month", 1, pure, state, partFunction<TDatePart::Month>, nullptr,
-                               nullptr, nullptr);
-    sqlite3_create_function_v2(db, "day", 1, pure, state, partFunction<TDatePart::Day>, nullptr,
-                               nullptr, nullptr);
-    sqlite3_create_function_v2(db, "bit_or", 1, pure, state, nullptr, bitOrStep, bitOrFinal,
-                               nullptr);
+    for (const TScalarFunction &function : ScalarFunctions)
+        sqlite3_create_function_v2(db, function.Name, function.ArgumentCount, function.Flags, state,
+                                   function.Call, function.Step, function.Final, nullptr);
     for (const TTableFunction &function : TableFunctions)
         sqlite3_create_module_v2(db, function.Name, &FunctionModule,
                                  const_cast<TTableFunction *>(&function), nullptr);
