@@ -97,6 +97,18 @@ bool isComponentName(const QString &name) {
     return pattern.match(name).hasMatch();
 }
 
+// Starts a hand-written reply map of `entries` entries with the request id and
+// `flag` set to true; the caller writes the remaining entries (rows already
+// encoded go in last, appended to the payload as they are).
+void startReplyMap(QCborStreamWriter &writer, quint64 entries, const QCborValue &id,
+                   QLatin1String flag) {
+    writer.startMap(entries);
+    writer.append(QLatin1String("id"));
+    id.toCbor(writer);
+    writer.append(flag);
+    writer.append(true);
+}
+
 } // namespace
 
 TServerMethods::TServerMethods(QString root) : FRoot(std::move(root)) {
@@ -216,11 +228,7 @@ QCborMap TServerMethods::handle(const QCborMap &request) {
                 QByteArray payload;
                 {
                     QCborStreamWriter writer(&payload);
-                    writer.startMap(3);
-                    writer.append(QLatin1String("id"));
-                    id.toCbor(writer);
-                    writer.append(QLatin1String("more"));
-                    writer.append(true);
+                    startReplyMap(writer, 3, id, QLatin1String("more"));
                     if (reset) {
                         writer.append(QLatin1String("reset"));
                         writer.append(true);
@@ -239,11 +247,7 @@ QCborMap TServerMethods::handle(const QCborMap &request) {
         QByteArray payload;
         {
             QCborStreamWriter writer(&payload);
-            writer.startMap(4);
-            writer.append(QLatin1String("id"));
-            id.toCbor(writer);
-            writer.append(QLatin1String("ok"));
-            writer.append(true);
+            startReplyMap(writer, 4, id, QLatin1String("ok"));
             writer.append(QLatin1String("columns"));
             writer.startArray(quint64(sink.Columns.size()));
             for (const TDataColumn &column : sink.Columns) {
