@@ -42,6 +42,16 @@ protected:
 
     void connect(TDataServiceClient &client) { client.connectTo(FServer.host(), FServer.port()); }
 
+    // A session starts and answers, but has no provider to open anything with.
+    void expectSessionWithoutProviders() {
+        TDataServiceClient client;
+        connect(client);
+        EXPECT_EQ(client.echoString(QStringLiteral("x")), QStringLiteral("x"));
+        EXPECT_FALSE(errorOf([&] {
+                         client.open(QStringLiteral("dspPublic"), QStringLiteral("select 1"));
+                     }).isEmpty());
+    }
+
     testsupport::ServerProcess FServer;
 };
 
@@ -116,22 +126,12 @@ TEST_F(DataServiceTest, LongRepliesComeInPartsAndStayWhole) {
 
 TEST_F(DataServiceTest, EmptyProviderSectionGivesSessionsWithoutProviders) {
     FServer.setConfig(QStringLiteral("[Server]\nDataBase=finance\n[ServerProviders]\n"));
-    TDataServiceClient client;
-    connect(client);
-    EXPECT_EQ(client.echoString(QStringLiteral("x")), QStringLiteral("x"));
-    EXPECT_FALSE(errorOf([&] {
-                     client.open(QStringLiteral("dspPublic"), QStringLiteral("select 1"));
-                 }).isEmpty());
+    expectSessionWithoutProviders();
 }
 
 TEST_F(DataServiceTest, MissingConfigMeansDefaultDatabaseAndNoProviders) {
     QFile::remove(FServer.root() + QStringLiteral("config.ini"));
-    TDataServiceClient client;
-    connect(client);
-    EXPECT_EQ(client.echoString(QStringLiteral("x")), QStringLiteral("x"));
-    EXPECT_FALSE(errorOf([&] {
-                     client.open(QStringLiteral("dspPublic"), QStringLiteral("select 1"));
-                 }).isEmpty());
+    expectSessionWithoutProviders();
     EXPECT_TRUE(QFileInfo::exists(FServer.root() + QStringLiteral("Data/finance.db")));
 }
 
