@@ -286,28 +286,25 @@ TEST_F(FixedStatementsTest, BusinessWindows) {
     EXPECT_EQ(states.Rows[0][1], QVariant(false));
     EXPECT_EQ(states.Rows[2][1], QVariant(true));
 
+    // Confirming a transfer and returning a material set one flag of the row.
+    const auto expectFlagSet = [&](const QString &table, const QString &flag, const QString &id) {
+        exec(QStringLiteral("update %1 set %2 = 1,modify_user_id = '%3',modify_date = getdate() "
+                            "where id = '%4'")
+                 .arg(table, flag, Admin, id));
+        EXPECT_EQ(scalar(QStringLiteral("select %1 from %2 where id = '%3'").arg(flag, table, id)),
+                  QStringLiteral("true"))
+            << table.toStdString();
+    };
     const QString transfer = NewGuidText();
     exec(QStringLiteral("insert into t_transfer(id, create_user_id) values('%1', '%2')")
              .arg(transfer, Admin));
-    exec(QStringLiteral(
-             "update t_transfer set is_confirm = 1,modify_user_id = '%1',modify_date = getdate() "
-             "where id = '%2'")
-             .arg(Admin, transfer));
-    EXPECT_EQ(
-        scalar(QStringLiteral("select is_confirm from t_transfer where id = '%1'").arg(transfer)),
-        QStringLiteral("true"));
+    expectFlagSet(QStringLiteral("t_transfer"), QStringLiteral("is_confirm"), transfer);
 
     const QString material = NewGuidText();
     exec(
         QStringLiteral("insert into t_material(id, client_id, name) values('%1', '%2', '营业执照')")
             .arg(material, client));
-    exec(QStringLiteral(
-             "update t_material set is_return = 1,modify_user_id = '%1',modify_date = getdate() "
-             "where id = '%2'")
-             .arg(Admin, material));
-    EXPECT_EQ(
-        scalar(QStringLiteral("select is_return from t_material where id = '%1'").arg(material)),
-        QStringLiteral("true"));
+    expectFlagSet(QStringLiteral("t_material"), QStringLiteral("is_return"), material);
 
     const QString accountant = addEmployee(QStringLiteral("会计王"));
     exec(QStringLiteral("update t_company set accountant_id = '") + accountant +
