@@ -17,14 +17,14 @@ TMappingDesigner &KeyedMapping() {
 
 struct THasControlCase {
     const char *Name;
-    TColumnSpec Spec;
+    TColumnDef Def;
     bool Expected;
 };
 
 class EntryHasControlTest : public ::testing::TestWithParam<THasControlCase> {};
 
 TEST_P(EntryHasControlTest, FollowsKeysAndEntries) {
-    const auto info = MakeColumn(GetParam().Spec);
+    const auto info = MakeColumn(GetParam().Def);
     EXPECT_EQ(EntryHasControl(KeyedMapping(), *info), GetParam().Expected);
 }
 
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TEnabledCase {
     const char *Name;
-    TColumnSpec Spec;
+    TColumnDef Def;
     bool ReadOnly;
     bool Expected;
 };
@@ -82,7 +82,7 @@ class EntryEnabledTest : public ::testing::TestWithParam<TEnabledCase> {};
 TEST_P(EntryEnabledTest, FollowsReadOnlyBookkeepingAndEntries) {
     TMappingDesigner mapping;
     mapping.SetReadOnly(GetParam().ReadOnly);
-    const auto info = MakeColumn(GetParam().Spec);
+    const auto info = MakeColumn(GetParam().Def);
     EXPECT_EQ(EntryControlEnabled(mapping, *info), GetParam().Expected);
 }
 
@@ -141,9 +141,9 @@ class EntryKindTest : public ::testing::TestWithParam<TKindCase> {};
 
 TEST_P(EntryKindTest, BookkeepingFirstThenTypeThenSize) {
     const TKindCase &c = GetParam();
-    TColumnSpec spec{c.Field, {}, c.DataType, c.Size};
-    spec.Alias = c.Alias;
-    EXPECT_EQ(EntryControlKindOf(*MakeColumn(spec)), c.Expected);
+    TColumnDef def{c.Field, {}, c.DataType, c.Size};
+    def.Alias = c.Alias;
+    EXPECT_EQ(EntryControlKindOf(*MakeColumn(def)), c.Expected);
 }
 
 using enum TEntryControlKind;
@@ -179,9 +179,9 @@ TEST(EntryControlName, IsThePropertyNameOfAliasElseFieldInLowerCase) {
         {QStringLiteral("Name"), {}, QStringLiteral("name")},
     };
     for (const auto &c : cases) {
-        TColumnSpec spec{c.Field};
-        spec.Alias = c.Alias;
-        EXPECT_EQ(EntryControlName(*MakeColumn(spec)), c.Expected) << c.Field.toStdString();
+        TColumnDef def{c.Field};
+        def.Alias = c.Alias;
+        EXPECT_EQ(EntryControlName(*MakeColumn(def)), c.Expected) << c.Field.toStdString();
     }
 }
 

@@ -17,11 +17,11 @@ namespace entrytest {
 
 // One column; Insert, Update and Display name the column's control unless
 // given otherwise.
-struct TColumnSpec {
-    TColumnSpec(QString field, QString caption = {}, TFieldType dataType = ftString,
-                qint32 size = 20, QString insert = QStringLiteral("="),
-                QString update = QStringLiteral("="), QString display = QStringLiteral("="),
-                bool notNull = false, QString alias = {}, QString sort = {})
+struct TColumnDef {
+    TColumnDef(QString field, QString caption = {}, TFieldType dataType = ftString,
+               qint32 size = 20, QString insert = QStringLiteral("="),
+               QString update = QStringLiteral("="), QString display = QStringLiteral("="),
+               bool notNull = false, QString alias = {}, QString sort = {})
         : Field(std::move(field)), Caption(std::move(caption)), DataType(dataType), Size(size),
           Insert(std::move(insert)), Update(std::move(update)), Display(std::move(display)),
           NotNull(notNull), Alias(std::move(alias)), Sort(std::move(sort)) {}
@@ -38,43 +38,43 @@ struct TColumnSpec {
     QString Sort;
 };
 
-inline std::unique_ptr<TFieldInfo> MakeColumn(const TColumnSpec &spec) {
+inline std::unique_ptr<TFieldInfo> MakeColumn(const TColumnDef &def) {
     auto info = std::make_unique<TFieldInfo>();
-    info->Field = spec.Field;
-    info->Alias = spec.Alias;
-    info->Caption = spec.Caption.isEmpty() ? spec.Field : spec.Caption;
-    info->DataType = spec.DataType;
-    info->Size = spec.Size;
-    info->Sort = spec.Sort;
-    info->NotNull = spec.NotNull;
+    info->Field = def.Field;
+    info->Alias = def.Alias;
+    info->Caption = def.Caption.isEmpty() ? def.Field : def.Caption;
+    info->DataType = def.DataType;
+    info->Size = def.Size;
+    info->Sort = def.Sort;
+    info->NotNull = def.NotNull;
     const QString name = EntryControlName(*info);
     auto entry = [&name](const QString &text) { return text == QLatin1String("=") ? name : text; };
-    info->Insert = entry(spec.Insert);
-    info->Update = entry(spec.Update);
-    info->Display = entry(spec.Display);
+    info->Insert = entry(def.Insert);
+    info->Update = entry(def.Update);
+    info->Display = entry(def.Display);
     return info;
 }
 
-inline void AddColumn(TMappingDesigner &mapping, const TColumnSpec &spec) {
-    mapping.AddInfo(MakeColumn(spec));
+inline void AddColumn(TMappingDesigner &mapping, const TColumnDef &def) {
+    mapping.AddInfo(MakeColumn(def));
 }
 
 // A reference column: a GUID (38 characters) naming a row of another table,
 // entered with a combo box whose lookup list is the one named sort (none when
 // sort is empty).
-inline TColumnSpec ReferenceColumn(QString field, QString caption, QString sort = {}) {
-    TColumnSpec spec(std::move(field), std::move(caption), ftGuid, 38);
-    spec.Sort = std::move(sort);
-    return spec;
+inline TColumnDef ReferenceColumn(QString field, QString caption, QString sort = {}) {
+    TColumnDef def(std::move(field), std::move(caption), ftGuid, 38);
+    def.Sort = std::move(sort);
+    return def;
 }
 
 // The creator column: a reference to the user, inserted from the host's
 // UserId property, never updated, shown in its combo box.
-inline TColumnSpec CreatorColumn() {
-    TColumnSpec spec = ReferenceColumn(QStringLiteral("create_user_id"), QStringLiteral("创建人"));
-    spec.Insert = QStringLiteral("#UserId");
-    spec.Update = QString();
-    return spec;
+inline TColumnDef CreatorColumn() {
+    TColumnDef def = ReferenceColumn(QStringLiteral("create_user_id"), QStringLiteral("创建人"));
+    def.Insert = QStringLiteral("#UserId");
+    def.Update = QString();
+    return def;
 }
 
 // A designer whose combo boxes are created without lookup lists.
