@@ -236,17 +236,4 @@ bool eraseSection(const QString &fileName, const QString &section) {
     return save(fileName, profile);
 }
 
-bool eraseKey(const QString &fileName, const QString &section, const QString &key) {
-    TProfileText profile = load(fileName);
-    if (!profile.exists)
-        return true;
-    if (!profile.readable)
-        return false;
-    const qsizetype index = findKey(profile.lines, findSection(profile.lines, section), key);
-    if (index < 0)
-        return true;
-    profile.lines.removeAt(index);
-    return save(fileName, profile);
-}
-
 } // namespace profile

@@ -40,7 +40,4 @@ QStringList sectionNames(const QString &fileName);
 // it (also when it never did); false when the file cannot be written.
 bool eraseSection(const QString &fileName, const QString &section);
 
-// Removes one key from a section; same results as eraseSection.
-bool eraseKey(const QString &fileName, const QString &section, const QString &key);
-
 } // namespace profile

@@ -267,8 +267,7 @@ QString ColumnToPropertyName(const QString &column) {
             text[0] = QChar(text[0].unicode() - 'a' + 'A');
         return text;
     };
-    if (!column.contains(QLatin1Char('_')))
-        return capitalised(column);
+    // A name without "_" is one part.
     QString result;
     for (const QString &part : column.split(QLatin1Char('_')))
         result += capitalised(part);
