@@ -3,6 +3,7 @@
 
 #include "CmErrors.h"
 #include "KGrid.h"
+#include "TextCodecs.h"
 
 #include <QFile>
 #include <QTextCodec>
@@ -36,11 +37,6 @@ QString CommaText(const QStringList &cells) {
     return line;
 }
 
-QTextCodec *ExportCodec() {
-    static QTextCodec *codec = QTextCodec::codecForName("GBK");
-    return codec;
-}
-
 [[noreturn]] void RaiseFileError(const QFile &file) {
     throw ECmError(QStringLiteral("无法写入文件“%1”：%2").arg(file.fileName(), file.errorString()));
 }
@@ -51,7 +47,7 @@ QByteArray TKGrid::ExportLine(int row) const {
     QString line = CommaText(FCells.Row(row));
     line.replace(QLatin1Char(','), QLatin1Char('\t'));
     line += QLatin1String("\r\n");
-    QTextCodec *codec = ExportCodec();
+    QTextCodec *codec = GbkCodec();
     return codec ? codec->fromUnicode(line) : line.toLocal8Bit();
 }
 
