@@ -12,8 +12,9 @@ namespace {
 // The date part and the time part of a text, split at the first space or "T"
 // after the date.
 QPair<QString, QString> SplitDateTimeText(const QString &text) {
+    static const QRegularExpression gapPattern(QStringLiteral("[ T]"));
     const QString trimmed = text.trimmed();
-    const qsizetype gap = trimmed.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+    const qsizetype gap = trimmed.indexOf(gapPattern);
     if (gap < 0)
         return {trimmed, QString()};
     return {trimmed.left(gap), trimmed.mid(gap + 1).trimmed()};
