@@ -16,20 +16,25 @@ bool SameName(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// An entry that names a control: not empty and none of "#", "*", "$" first.
-// Entries are read without their surrounding blanks, as the statements do.
-bool NamesControl(const QString &text) {
-    const QString entry = text.trimmed();
-    return !entry.isEmpty() && !entry.startsWith(QLatin1Char('#')) &&
-           !entry.startsWith(QLatin1Char('*')) && !entry.startsWith(QLatin1Char('$'));
-}
-
 // An entry that lets the user change the value: not empty, not taken from a
-// property or an expression.
+// property or an expression. Entries are read without their surrounding
+// blanks, as the statements do.
 bool TakesInput(const QString &text) {
     const QString entry = text.trimmed();
     return !entry.isEmpty() && !entry.startsWith(QLatin1Char('#')) &&
            !entry.startsWith(QLatin1Char('*'));
+}
+
+// An entry that names a control: one that takes input and has no "$" first.
+bool NamesControl(const QString &text) {
+    return TakesInput(text) && !text.trimmed().startsWith(QLatin1Char('$'));
+}
+
+// The bookkeeping columns naming the employee who created or last changed a
+// record; their control is a list of all employees.
+bool IsBookkeepingUserColumn(const QString &column) {
+    return SameName(column, QStringLiteral("create_user_id")) ||
+           SameName(column, QStringLiteral("modify_user_id"));
 }
 
 int ControlWidthFor(int columns) {
@@ -67,9 +72,9 @@ bool EntryControlEnabled(const TMapping &mapping, const TFieldInfo &info) {
 }
 
 TEntryControlKind EntryControlKindOf(const TFieldInfo &info) {
-    const QString name = EntryColumnName(info).toLower();
+    const QString name = EntryColumnName(info);
     if (IsSystemColumn(name)) {
-        if (name == QLatin1String("create_user_id") || name == QLatin1String("modify_user_id"))
+        if (IsBookkeepingUserColumn(name))
             return TEntryControlKind::ComboBox;
         return TEntryControlKind::Edit;
     }
@@ -199,10 +204,9 @@ void TMappingDesigner::GenerateControls() {
         // Filled once the column holds the control: a failing statement
         // leaves nothing on the container that FreeControls would not free.
         if (auto *combo = qobject_cast<TKComboBox *>(control); combo != nullptr && !FUserMode) {
-            const QString name = EntryColumnName(info).toLower();
-            const bool bookkeeping =
-                name == QLatin1String("create_user_id") || name == QLatin1String("modify_user_id");
-            FillLookupList(combo, bookkeeping ? QStringLiteral("all_employees") : info.Sort);
+            FillLookupList(combo, IsBookkeepingUserColumn(EntryColumnName(info))
+                                      ? QStringLiteral("all_employees")
+                                      : info.Sort);
         }
 
         rowHeight = std::max(control->height(), EntryMinRowHeight);

@@ -27,7 +27,8 @@ enum class TEntryControlKind { Edit, ComboBox, DateTimePicker, Memo, CheckBox };
 // of the alias, or of the field when the alias is empty, in lower case
 // (client_id gives clientid).
 QString EntryControlName(const TFieldInfo &info);
-// The column's name for the bookkeeping test: the alias, else the field.
+// The column's name: the alias, else the field. The dataset column, the
+// bookkeeping test and the completion rules go by it.
 QString EntryColumnName(const TFieldInfo &info);
 
 // Whether a column gets an entry control: its field is neither the foreign
