@@ -114,12 +114,6 @@ void ReadRow(const TKGrid &grid, int row, const QList<TGridColumn> &columns, TFi
         column.Write(info, grid.CellByCaption(*column.Header, row));
 }
 
-// The display name of a column for the completion rules: its alias, else its
-// field, in lower case.
-QString ProcessName(const TFieldInfo &info) {
-    return (info.Alias.isEmpty() ? info.Field : info.Alias).toLower();
-}
-
 // A caption that names a person: it ends with "人", "员" or "者".
 bool NamesPerson(const QString &caption) {
     return caption.endsWith(QStringLiteral("人")) || caption.endsWith(QStringLiteral("员")) ||
@@ -174,7 +168,8 @@ void TMappingDesigner::ReadFromGrid(TKGrid &grid) {
 void TMappingDesigner::SimpleProcess() {
     for (int i = 0; i < FieldCount(); ++i) {
         TFieldInfo &info = *FieldInfos(i);
-        const QString name = ProcessName(info);
+        // The completion rules read the column's name in lower case.
+        const QString name = EntryColumnName(info).toLower();
 
         if (name == QLatin1String("name")) {
             if (FNatureKey.isEmpty())
