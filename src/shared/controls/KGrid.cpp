@@ -224,10 +224,6 @@ void TKGrid::MoveCurrent(int row, bool extend) {
         emit CellSelected(FCol, FRow);
 }
 
-bool TKGrid::PaintFocused() const {
-    return hasFocus();
-}
-
 // ---------------------------------------------------------------- captions and checks
 
 void TKGrid::ShowCaptions(const QStringList &captions, const QList<int> &widths,
@@ -333,7 +329,6 @@ void TKGrid::Delete() {
         return;
     const int index = FRow;
     if (RowCount() - 1 > 1) {
-        FCells.ClearRow(index);
         FCells.DeleteRow(index);
     } else {
         FCells.SetRowCount(2);
@@ -370,22 +365,27 @@ int TKGrid::ColOf(const QString &caption) const {
     return -1;
 }
 
-QString TKGrid::CellByCaption(const QString &caption, int row) const {
-    const int col = ColOf(caption);
-    if (col < 0) {
+namespace {
+
+// The column with the caption; -1 after a note when there is none.
+int NotedColOf(const TKGrid &grid, const QString &caption) {
+    const int col = grid.ColOf(caption);
+    if (col < 0)
         ShowErrorNote(QStringLiteral("找不到列'") + caption + QLatin1Char('\''));
-        return {};
-    }
-    return FCells.Cell(col, row);
+    return col;
+}
+
+} // namespace
+
+QString TKGrid::CellByCaption(const QString &caption, int row) const {
+    const int col = NotedColOf(*this, caption);
+    return col < 0 ? QString() : FCells.Cell(col, row);
 }
 
 void TKGrid::SetCellByCaption(const QString &caption, int row, const QString &text) {
-    const int col = ColOf(caption);
-    if (col < 0) {
-        ShowErrorNote(QStringLiteral("找不到列'") + caption + QLatin1Char('\''));
-        return;
-    }
-    SetCells(col, row, text);
+    const int col = NotedColOf(*this, caption);
+    if (col >= 0)
+        SetCells(col, row, text);
 }
 
 QString TKGrid::DisplayText(int col, int row) const {

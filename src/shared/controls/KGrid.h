@@ -217,7 +217,6 @@ private:
     int ColLeft(int col) const;
     int DataTop() const { return FRowHeight + LineWidth; }
     int RowPitch() const { return FRowHeight + LineWidth; }
-    bool PaintFocused() const;
     // Makes the first shown column from start on, walking by step, current.
     void MoveColFrom(int start, int step);
     void ScrollToCol(int col);

@@ -56,7 +56,7 @@ void TKGrid::paintEvent(QPaintEvent *event) {
                 PaintCaptionCell(painter, col, CellRect(col, 0));
         }
     }
-    const bool focused = PaintFocused();
+    const bool focused = hasFocus();
     for (int row = firstRow; row <= lastRow; ++row) {
         if (FEmpty && row == 1) {
             const int top = DataTop() + (row - FTopRow) * RowPitch();
