@@ -55,11 +55,6 @@ bool TKGrid::Export(const QString &fileName, bool append) {
     QFile file(fileName);
     if (fileName.isEmpty())
         throw ECmError(QStringLiteral("导出文件名为空"));
-    if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly))
-            RaiseFileError(file);
-        file.close();
-    }
     const QIODevice::OpenMode mode =
         QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
     if (!file.open(mode))
