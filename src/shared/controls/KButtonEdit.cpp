@@ -7,6 +7,7 @@
 
 TKEditButton::TKEditButton(QWidget *parent) : TKStateControl(parent) {
     setObjectName(QStringLiteral("EditButton"));
+    FBorderColor = clInactiveCaption;
     resize(21, 21);
 }
 
@@ -20,21 +21,6 @@ void TKEditButton::SetDisableIcon(const QIcon &value) {
 
 void TKEditButton::SetIconSize(int value) {
     FIconSize = value;
-    update();
-}
-
-void TKEditButton::SetActiveColor(const QColor &value) {
-    FActiveColor = value;
-    update();
-}
-
-void TKEditButton::SetBorderColor(const QColor &value) {
-    FBorderColor = value;
-    update();
-}
-
-void TKEditButton::SetEndColor(const QColor &value) {
-    FEndColor = value;
     update();
 }
 

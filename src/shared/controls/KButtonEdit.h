@@ -16,10 +16,8 @@ class TKEditButton : public TKStateControl {
     Q_PROPERTY(QIcon Icon READ Icon WRITE SetIcon)
     Q_PROPERTY(QIcon DisableIcon READ DisableIcon WRITE SetDisableIcon)
     Q_PROPERTY(int IconSize READ IconSize WRITE SetIconSize)
-    Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
-    Q_PROPERTY(QColor BorderColor READ BorderColor WRITE SetBorderColor)
+    // Unlike the other colours, StartColor only stores.
     Q_PROPERTY(QColor StartColor READ StartColor WRITE SetStartColor)
-    Q_PROPERTY(QColor EndColor READ EndColor WRITE SetEndColor)
     Q_PROPERTY(int Width READ Width WRITE SetWidth)
     Q_PROPERTY(int Height READ Height WRITE SetHeight)
     Q_PROPERTY(int Left READ Left)
@@ -36,15 +34,8 @@ public:
     void SetDisableIcon(const QIcon &value);
     int IconSize() const { return FIconSize; }
     void SetIconSize(int value);
-    QColor ActiveColor() const { return FActiveColor; }
-    void SetActiveColor(const QColor &value);
-    QColor BorderColor() const { return FBorderColor; }
-    void SetBorderColor(const QColor &value);
-    QColor StartColor() const { return FStartColor; }
     // Stores only; the next painting uses it.
     void SetStartColor(const QColor &value) { FStartColor = value; }
-    QColor EndColor() const { return FEndColor; }
-    void SetEndColor(const QColor &value);
     // Setting one dimension keeps the other and the position.
     int Width() const { return width(); }
     void SetWidth(int value);
@@ -60,10 +51,6 @@ private:
     QIcon FIcon;
     QIcon FDisableIcon;
     int FIconSize = 16;
-    QColor FActiveColor = clGray;
-    QColor FBorderColor = clInactiveCaption;
-    QColor FStartColor = clWhite;
-    QColor FEndColor = clLight3D;
 };
 
 class TKButtonEdit : public QLineEdit {

@@ -18,26 +18,6 @@ void PaintIcon(QPainter &painter, const QIcon &icon, const QPoint &point, int si
 
 // ---------------------------------------------------------------- TKGradientButton
 
-void TKGradientButton::SetActiveColor(const QColor &value) {
-    FActiveColor = value;
-    update();
-}
-
-void TKGradientButton::SetBorderColor(const QColor &value) {
-    FBorderColor = value;
-    update();
-}
-
-void TKGradientButton::SetStartColor(const QColor &value) {
-    FStartColor = value;
-    update();
-}
-
-void TKGradientButton::SetEndColor(const QColor &value) {
-    FEndColor = value;
-    update();
-}
-
 void TKGradientButton::SetRound(int value) {
     FRound = value;
     update();

@@ -9,38 +9,22 @@
 #include <QMenu>
 #include <QPointer>
 
-// What both buttons share: the colours of the gradient look, the corner size
-// and the caption; changing any of them repaints.
+// What both buttons share beyond the gradient colours: the corner size and the
+// caption; changing either repaints.
 class TKGradientButton : public TKStateControl {
     Q_OBJECT
-    Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
-    Q_PROPERTY(QColor BorderColor READ BorderColor WRITE SetBorderColor)
-    Q_PROPERTY(QColor StartColor READ StartColor WRITE SetStartColor)
-    Q_PROPERTY(QColor EndColor READ EndColor WRITE SetEndColor)
     Q_PROPERTY(int Round READ Round WRITE SetRound)
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
 
 public:
     using TKStateControl::TKStateControl;
 
-    QColor ActiveColor() const { return FActiveColor; }
-    void SetActiveColor(const QColor &value);
-    QColor BorderColor() const { return FBorderColor; }
-    void SetBorderColor(const QColor &value);
-    QColor StartColor() const { return FStartColor; }
-    void SetStartColor(const QColor &value);
-    QColor EndColor() const { return FEndColor; }
-    void SetEndColor(const QColor &value);
     int Round() const { return FRound; }
     void SetRound(int value);
     QString Caption() const { return FCaption; }
     void SetCaption(const QString &value);
 
 protected:
-    QColor FActiveColor = clGray;
-    QColor FBorderColor = clSilver;
-    QColor FStartColor = clWhite;
-    QColor FEndColor = clLight3D;
     int FRound = 5;
     QString FCaption;
 };

@@ -11,6 +11,26 @@ void TKStateControl::Click(QObject *sender) {
     emit clicked(sender != nullptr ? sender : this);
 }
 
+void TKStateControl::SetActiveColor(const QColor &value) {
+    FActiveColor = value;
+    update();
+}
+
+void TKStateControl::SetBorderColor(const QColor &value) {
+    FBorderColor = value;
+    update();
+}
+
+void TKStateControl::SetStartColor(const QColor &value) {
+    FStartColor = value;
+    update();
+}
+
+void TKStateControl::SetEndColor(const QColor &value) {
+    FEndColor = value;
+    update();
+}
+
 void TKStateControl::SetMouseState(TMouseState state) {
     if (FState == state)
         return;

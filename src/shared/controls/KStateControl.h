@@ -3,7 +3,8 @@
 // The mouse-state scheme shared by the gradient buttons: a move sets msMove,
 // the left button down msDown, the left button up msUp, leaving the control
 // msNormal; each change repaints. A left button released over the control
-// after being pressed on it raises the click.
+// after being pressed on it raises the click. The gradient colours live here
+// too; each colour setter stores and repaints.
 
 #include "Glass.h"
 
@@ -12,11 +13,24 @@
 
 class TKStateControl : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
+    Q_PROPERTY(QColor BorderColor READ BorderColor WRITE SetBorderColor)
+    Q_PROPERTY(QColor StartColor READ StartColor WRITE SetStartColor)
+    Q_PROPERTY(QColor EndColor READ EndColor WRITE SetEndColor)
 
 public:
     explicit TKStateControl(QWidget *parent = nullptr);
 
     TMouseState MouseState() const { return FState; }
+
+    QColor ActiveColor() const { return FActiveColor; }
+    void SetActiveColor(const QColor &value);
+    QColor BorderColor() const { return FBorderColor; }
+    void SetBorderColor(const QColor &value);
+    QColor StartColor() const { return FStartColor; }
+    void SetStartColor(const QColor &value);
+    QColor EndColor() const { return FEndColor; }
+    void SetEndColor(const QColor &value);
 
     // Raises the click with the given sender (the control itself by default).
     void Click(QObject *sender = nullptr);
@@ -48,4 +62,8 @@ protected:
 
     TMouseState FState = Glass::msNormal;
     bool FArmed = false;
+    QColor FActiveColor = clGray;
+    QColor FBorderColor = clSilver;
+    QColor FStartColor = clWhite;
+    QColor FEndColor = clLight3D;
 };
