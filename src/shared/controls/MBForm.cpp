@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
@@ -168,7 +167,6 @@ TFrmMessageBox::TFrmMessageBox(QWidget *owner, const QString &text, int mbIcon, 
     palette.setColor(QPalette::WindowText, clBlack);
     setPalette(palette);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    FCanvasFont = NoteFont();
 
     TmrClose = new QTimer(this);
     TmrClose->setObjectName(QStringLiteral("TmrClose"));
@@ -195,8 +193,6 @@ TFrmMessageBox::TFrmMessageBox(QWidget *owner, const QString &text, int mbIcon, 
 
     LayoutByKind();
 }
-
-TFrmMessageBox::~TFrmMessageBox() = default;
 
 int TFrmMessageBox::NoteWidthFor(const QString &text) {
     // Icon margin 12 on three sides of the 32-pixel icon, at least 160.
@@ -249,7 +245,7 @@ void TFrmMessageBox::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     GradientFrame(painter, FFillRect, clWhite, true, 0, clGray, clLight3D);
     painter.drawPixmap(QRect(FIcoX, FIcoY, FIcoSize, FIcoSize), FIcon);
-    painter.setFont(FCanvasFont);
+    painter.setFont(NoteFont());
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(FTextRect, FTextFormat, FText);
     if (IsQuestion()) {

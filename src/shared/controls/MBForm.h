@@ -77,7 +77,6 @@ public:
     // Lays the box out for its kind; lpResult, when given, receives the answer
     // of the question (6 from "确定", 7 from "取消").
     TFrmMessageBox(QWidget *owner, const QString &text, int mbIcon, int *lpResult = nullptr);
-    ~TFrmMessageBox() override;
 
     QString Text() const { return FText; }
     int MBIcon() const { return FMBIcon; }
@@ -86,7 +85,6 @@ public:
     QRect FillRect() const { return FFillRect; }
     QRect IconRect() const { return QRect(FIcoX, FIcoY, FIcoSize, FIcoSize); }
     int TextFlags() const { return FTextFormat; }
-    QFont CanvasFont() const { return FCanvasFont; }
     QTimer *CloseTimer() const { return TmrClose; }
     TKButton *SureButton() const { return BtnSure; }
     TKButton *CancelButton() const { return BtnCancel; }
@@ -128,7 +126,6 @@ private:
     int FIcoY = 9;
     int FIcoSize = 32;
     int FTextFormat = 0;
-    QFont FCanvasFont;
     bool FShownOnce = false;
     QPointer<QWidget> FActiveAtShow;
     // Mouse on the background: where the press was and whether it became a drag.
