@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QWidget>
 #include <memory>
 
@@ -118,6 +119,13 @@ void Leave(QWidget *widget) {
 }
 
 } // namespace GalleryMouse
+
+void GalleryWhiteBackground(QWidget *widget) {
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(palette);
+}
 
 namespace {
 

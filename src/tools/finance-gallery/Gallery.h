@@ -48,6 +48,9 @@ void Release(QWidget *widget, int x, int y);
 void Leave(QWidget *widget);
 } // namespace GalleryMouse
 
+// Gives a widget a white background of its own.
+void GalleryWhiteBackground(QWidget *widget);
+
 // Small drawn pictures to put on buttons: a plus sign and a magnifier, in
 // colour or grey (the disabled look).
 QIcon GalleryPlusIcon(bool grey = false);

@@ -29,10 +29,7 @@ public:
     TPaintSample(QSize size, std::function<void(QPainter &, const QRect &)> paint)
         : FPaint(std::move(paint)) {
         setFixedSize(size);
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Qt::white);
-        setPalette(p);
+        GalleryWhiteBackground(this);
     }
 
 protected:
@@ -50,10 +47,7 @@ QWidget *MakeButtonEditHost(TKButtonEdit::TButtonPosition position, const QStrin
                             bool enabled, TKButtonEdit **edit = nullptr) {
     auto *host = new QWidget;
     host->setFixedSize(150, 25);
-    host->setAutoFillBackground(true);
-    QPalette p = host->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    host->setPalette(p);
+    GalleryWhiteBackground(host);
     auto *box = new TKButtonEdit(host);
     box->setObjectName(QStringLiteral("EdtSearch"));
     box->SetTextHint(QStringLiteral("输入关键字搜索"));

@@ -7,7 +7,6 @@
 #include "KLabelControls.h"
 #include "Mapping.h"
 
-#include <QPalette>
 #include <memory>
 
 namespace {
@@ -23,10 +22,7 @@ public:
 class TEntryLayoutHost : public QWidget {
 public:
     TEntryLayoutHost() : FMapping(std::make_unique<TGalleryDesigner>()) {
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Qt::white);
-        setPalette(p);
+        GalleryWhiteBackground(this);
     }
     TMappingDesigner &Mapping() { return *FMapping; }
 

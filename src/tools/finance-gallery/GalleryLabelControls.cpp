@@ -13,10 +13,7 @@ namespace {
 QWidget *MakeHost(QSize size) {
     auto *host = new QWidget;
     host->setFixedSize(size);
-    host->setAutoFillBackground(true);
-    QPalette p = host->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    host->setPalette(p);
+    GalleryWhiteBackground(host);
     return host;
 }
 
