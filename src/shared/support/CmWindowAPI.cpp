@@ -191,8 +191,6 @@ QString PublishedPropertyText(const QObject *object, const QString &name) {
 
 qintptr SetPropertyByMessage(QObject *window, const TMessage &message) {
     const auto [name, text] = WParamLParamTexts(message);
-    if (!HasPublishedProperty(window, name))
-        return 0;
     return SetPublishedProperty(window, name, text) ? 1 : 0;
 }
 
