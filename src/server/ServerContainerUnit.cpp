@@ -30,8 +30,8 @@ constexpr int PollMs = 200;
 
 } // namespace
 
-TSessionThread::TSessionThread(qintptr descriptor, QString root, quint64 number, QObject *parent)
-    : QThread(parent), FDescriptor(descriptor), FRoot(std::move(root)), FNumber(number) {}
+TSessionThread::TSessionThread(qintptr descriptor, quint64 number, QObject *parent)
+    : QThread(parent), FDescriptor(descriptor), FNumber(number) {}
 
 void TSessionThread::run() {
     QTcpSocket socket;
@@ -44,7 +44,7 @@ void TSessionThread::run() {
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const QString peer =
         QStringLiteral("%1:%2").arg(socket.peerAddress().toString()).arg(socket.peerPort());
-    TServerMethods methods(FRoot);
+    TServerMethods methods;
     methods.start();
     ServerLog(QStringLiteral("session %1 started for %2 on database \"%3\"")
                   .arg(FNumber)
@@ -124,8 +124,7 @@ void TSessionThread::run() {
     ServerLog(QStringLiteral("session %1 ended: %2").arg(FNumber).arg(reason));
 }
 
-TServerContainer::TServerContainer(QString root, QObject *parent)
-    : QTcpServer(parent), FRoot(std::move(root)) {}
+TServerContainer::TServerContainer(QObject *parent) : QTcpServer(parent) {}
 
 TServerContainer::~TServerContainer() {
     stop();
@@ -151,14 +150,6 @@ void TServerContainer::stop() {
     }
 }
 
-int TServerContainer::sessionCount() const {
-    QMutexLocker lock(&FMutex);
-    int running = 0;
-    for (const TSessionThread *session : FSessions)
-        running += session->isFinished() ? 0 : 1;
-    return running;
-}
-
 void TServerContainer::incomingConnection(qintptr descriptor) {
     QMutexLocker lock(&FMutex);
     // Threads of sessions that ended are reaped here.
@@ -176,7 +167,7 @@ void TServerContainer::incomingConnection(qintptr descriptor) {
         refused.abort();
         return;
     }
-    auto *session = new TSessionThread(descriptor, FRoot, FNextNumber++);
+    auto *session = new TSessionThread(descriptor, FNextNumber++);
     FSessions.append(session);
     session->start();
 }

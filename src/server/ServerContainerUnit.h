@@ -18,7 +18,7 @@ void ServerLog(const QString &message);
 class TSessionThread : public QThread {
     Q_OBJECT
 public:
-    TSessionThread(qintptr descriptor, QString root, quint64 number, QObject *parent = nullptr);
+    TSessionThread(qintptr descriptor, quint64 number, QObject *parent = nullptr);
     void requestStop() { FStop = true; }
 
 protected:
@@ -26,7 +26,6 @@ protected:
 
 private:
     qintptr FDescriptor;
-    QString FRoot;
     quint64 FNumber;
     std::atomic_bool FStop{false};
 };
@@ -37,8 +36,8 @@ public:
     // Sessions served at once; a connection beyond them is closed at once.
     static constexpr int MaxSessions = 256;
 
-    // root: the folder of config.ini and Data/ (GetAppPath() by default).
-    explicit TServerContainer(QString root, QObject *parent = nullptr);
+    // Sessions use config.ini and Data/ of GetAppPath().
+    explicit TServerContainer(QObject *parent = nullptr);
     ~TServerContainer() override;
 
     // Starts listening on all addresses; false with errorString() on failure.
@@ -46,14 +45,11 @@ public:
     // Stops listening and ends every session, waiting for their threads.
     void stop();
 
-    int sessionCount() const;
-
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    QString FRoot;
     QList<TSessionThread *> FSessions;
-    mutable QMutex FMutex;
+    QMutex FMutex;
     quint64 FNextNumber = 1;
 };

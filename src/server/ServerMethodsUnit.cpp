@@ -1,13 +1,12 @@
 #include "ServerMethodsUnit.h"
 
+#include "CmAPI.h"
 #include "CmErrors.h"
 #include "DatabaseSetup.h"
-#include "PrivateProfile.h"
 #include "dataservice/DataFrame.h"
 
 #include <QCborStreamWriter>
 #include <QCborValue>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <functional>
 
@@ -97,6 +96,16 @@ bool isComponentName(const QString &name) {
     return pattern.match(name).hasMatch();
 }
 
+QString reverseText(const QString &value) {
+    // Reversed by characters, so that a surrogate pair stays in its order.
+    const QList<uint> codePoints = value.toUcs4();
+    QList<char32_t> reversed;
+    reversed.reserve(codePoints.size());
+    for (qsizetype i = codePoints.size() - 1; i >= 0; --i)
+        reversed.append(char32_t(codePoints[i]));
+    return QString::fromUcs4(reversed.constData(), reversed.size());
+}
+
 // Starts a hand-written reply map of `entries` entries with the request id and
 // `flag` set to true; the caller writes the remaining entries (rows already
 // encoded go in last, appended to the payload as they are).
@@ -111,10 +120,7 @@ void startReplyMap(QCborStreamWriter &writer, quint64 entries, const QCborValue 
 
 } // namespace
 
-TServerMethods::TServerMethods(QString root) : FRoot(std::move(root)) {
-    if (!FRoot.endsWith(QLatin1Char('/')))
-        FRoot += QLatin1Char('/');
-}
+TServerMethods::TServerMethods() = default;
 
 TServerMethods::~TServerMethods() {
     // Providers go before their connection.
@@ -124,15 +130,13 @@ TServerMethods::~TServerMethods() {
 }
 
 void TServerMethods::start() {
-    const QString config = FRoot + QStringLiteral("config.ini");
-    FDataBaseName = profile::readString(config, QStringLiteral("Server"),
-                                        QStringLiteral("DataBase"), QStringLiteral("finance"))
-                        .trimmed()
-                        .left(DataBaseNameMax)
+    FDataBaseName = ReadConfigValue(QStringLiteral("Server"), QStringLiteral("DataBase"),
+                                    QStringLiteral("finance"), DataBaseNameMax)
                         .trimmed();
     try {
-        const QString file = dbsetup::databaseFile(FRoot, FDataBaseName);
-        dbsetup::ensureDatabase(FRoot, file);
+        const QString root = GetAppPath();
+        const QString file = dbsetup::databaseFile(root, FDataBaseName);
+        dbsetup::ensureDatabase(root, file);
         auto connection = std::make_unique<TSqliteDatabase>();
         connection->open(file, true);
         connection->prepareSchema();
@@ -146,10 +150,7 @@ void TServerMethods::start() {
 }
 
 void TServerMethods::createProviders() {
-    const QString config = FRoot + QStringLiteral("config.ini");
-    if (!QFileInfo::exists(config))
-        return;
-    const auto lines = profile::readSection(config, QStringLiteral("ServerProviders"));
+    const auto lines = ReadConfigSection(QStringLiteral("ServerProviders"));
     QStringList names;
     for (const auto &line : lines) {
         const QString query = line.first.trimmed();
@@ -177,16 +178,6 @@ bool TServerMethods::hasProvider(const QString &name) const {
             return true;
     }
     return false;
-}
-
-QString TServerMethods::reverseText(const QString &value) {
-    // Reversed by characters, so that a surrogate pair stays in its order.
-    const QList<uint> codePoints = value.toUcs4();
-    QList<char32_t> reversed;
-    reversed.reserve(codePoints.size());
-    for (qsizetype i = codePoints.size() - 1; i >= 0; --i)
-        reversed.append(char32_t(codePoints[i]));
-    return QString::fromUcs4(reversed.constData(), reversed.size());
 }
 
 QCborMap TServerMethods::handle(const QCborMap &request) {

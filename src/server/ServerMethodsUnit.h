@@ -15,8 +15,8 @@
 
 class TServerMethods {
 public:
-    // root: the folder whose config.ini and Data/ the session uses.
-    explicit TServerMethods(QString root);
+    // The session uses config.ini and Data/ of GetAppPath().
+    TServerMethods();
     ~TServerMethods();
 
     // Session start: reads the database name, opens (or creates) the
@@ -35,10 +35,6 @@ public:
     }
 
     QString databaseName() const { return FDataBaseName; }
-    // The providers: query name and provider name, in file order.
-    const QList<QPair<QString, QString>> &providers() const { return FProviders; }
-
-    static QString reverseText(const QString &value);
 
 private:
     // The reply map; an open leaves its reply already encoded in
@@ -47,7 +43,6 @@ private:
     void createProviders();
     bool hasProvider(const QString &name) const;
 
-    QString FRoot;
     QString FDataBaseName;
     QString FStartError;
     std::unique_ptr<TSqliteDatabase> FConnection;

@@ -78,7 +78,7 @@ int main(int argc, char **argv) {
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
-    TServerContainer server(GetAppPath());
+    TServerContainer server;
     if (!server.start(port)) {
         ServerLog(
             QStringLiteral("cannot listen on port %1: %2").arg(port).arg(server.errorString()));
