@@ -17,8 +17,6 @@ TDataServiceClient::~TDataServiceClient() {
 
 void TDataServiceClient::connectTo(const QString &host, quint16 port) {
     disconnectFromServer();
-    FHost = host;
-    FPort = port;
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(host, port);
     if (!socket->waitForConnected(FConnectTimeout)) {

@@ -35,9 +35,6 @@ public:
     void disconnectFromServer();
     bool isConnected() const;
 
-    QString host() const { return FHost; }
-    quint16 port() const { return FPort; }
-
     // Milliseconds to wait for a connection and for a reply.
     void setConnectTimeout(int ms) { FConnectTimeout = ms; }
     void setReplyTimeout(int ms) { FReplyTimeout = ms; }
@@ -57,8 +54,6 @@ private:
     [[noreturn]] void fail(const QString &message);
 
     std::unique_ptr<QTcpSocket> FSocket;
-    QString FHost;
-    quint16 FPort = 0;
     int FConnectTimeout = 5000;
     int FReplyTimeout = 120000;
     qint64 FNextId = 1;
