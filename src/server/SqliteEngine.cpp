@@ -24,8 +24,9 @@ QString utf8Text(const unsigned char *text, int bytes) {
 TFieldType declaredFieldType(const char *declared) {
     if (!declared || !*declared)
         return ftUnknown;
+    static const QRegularExpression typeEnd(QStringLiteral("[\\s(]"));
     QString name = QString::fromUtf8(declared).trimmed().toLower();
-    const qsizetype cut = name.indexOf(QRegularExpression(QStringLiteral("[\\s(]")));
+    const qsizetype cut = name.indexOf(typeEnd);
     if (cut > 0)
         name.truncate(cut);
     if (name == QLatin1String("bigint"))
