@@ -22,19 +22,11 @@
 
 namespace {
 
+using testsupport::errorOf;
 using testsupport::passwordDigest;
 
 const QString Admin = QStringLiteral("{5C9B7C8C-33CC-479F-8374-56A710BBFACF}");
 const QString Sentinel = QStringLiteral("{6C9DF2A6-F267-4B12-AA33-64DE366B32BF}");
-
-QString errorOf(const std::function<void()> &call) {
-    try {
-        call();
-    } catch (const ECmError &error) {
-        return error.message();
-    }
-    return QString();
-}
 
 class DataServiceTest : public ::testing::Test {
 protected:

@@ -416,10 +416,8 @@ TEST_F(FixedStatementsTest, UserManagerAndPasswordChange) {
 
 TEST_F(FixedStatementsTest, LiteralsStayUnchangedAndReferencesAreGuarded) {
     const QString text = QStringLiteral("isnull(a, b) 和 dbo.getuser(x) + 'q' top 5");
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    exec(QStringLiteral("insert into t_log(id,activity,log_date) values(newid(),'%1',getdate())")
-             .arg(quoted));
+    exec(QStringLiteral("insert into t_log(id,activity,log_date) values(newid(),%1,getdate())")
+             .arg(SqlValueText(text, ftString)));
     EXPECT_EQ(scalar(QStringLiteral("select activity from t_log where activity like 'isnull(%'")),
               text);
 
