@@ -1,5 +1,7 @@
 #include "PrivateProfile.h"
 
+#include "TextCodecs.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -34,13 +36,13 @@ QString decode(const QByteArray &bytes, TEncoding &encoding) {
     if (!utf8.hasError())
         return text;
     encoding = TEncoding::Gbk;
-    return QTextCodec::codecForName("GBK")->toUnicode(body);
+    return GbkCodec()->toUnicode(body);
 }
 
 QByteArray encode(const QString &text, TEncoding encoding) {
     switch (encoding) {
     case TEncoding::Gbk:
-        return QTextCodec::codecForName("GBK")->fromUnicode(text);
+        return GbkCodec()->fromUnicode(text);
     case TEncoding::Utf8Bom:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     case TEncoding::Utf8:
