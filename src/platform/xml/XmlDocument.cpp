@@ -320,7 +320,7 @@ QByteArray TXmlDocument::SaveToBytes() const {
         markup.remove(0, 1);
     markup += QLatin1Char('\n');
 
-    QTextCodec *codec = xmlenc::IsGb2312Char(0x4E2D) ? QTextCodec::codecForName("GB2312") : nullptr;
+    QTextCodec *const codec = xmlenc::gb2312Codec();
     QByteArray out("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n");
     out.reserve(out.size() + markup.size() * 2);
     // Names were checked to be GB2312, so every other character lies in a
@@ -333,7 +333,7 @@ QByteArray TXmlDocument::SaveToBytes() const {
             out += "&#13;";
         } else if (ch < 0x80) {
             out += static_cast<char>(ch);
-        } else if (codec && xmlenc::IsGb2312Char(ch)) {
+        } else if (xmlenc::IsGb2312Char(ch)) { // only ever true when the codec exists
             out += codec->fromUnicode(QString(QChar(static_cast<char16_t>(ch))));
         } else {
             out += "&#" + QByteArray::number(ch) + ';';
