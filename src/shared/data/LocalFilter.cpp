@@ -189,14 +189,6 @@ TValue valueOfVariant(const QVariant &variant) {
     return value;
 }
 
-std::optional<double> numberOfText(const QString &text) {
-    bool ok = false;
-    const double number = text.trimmed().toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return number;
-}
-
 // -1, 0 or 1; none when either side is null.
 std::optional<int> compareValues(const TValue &left, const TValue &right) {
     if (left.Kind == TValue::Null || right.Kind == TValue::Null)
@@ -210,23 +202,27 @@ std::optional<int> compareValues(const TValue &left, const TValue &right) {
     const bool leftIsText = left.Kind == TValue::Text;
     const TValue &text = leftIsText ? left : right;
     const TValue &other = leftIsText ? right : left;
+    const QString trimmed = text.Str.trimmed();
+    const bool isTrue = trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     int result = 0;
-    if (const std::optional<double> number = numberOfText(text.Str)) {
-        result = compareNumbers(*number, other.Num);
+    bool isNumber = false;
+    if (const double number = trimmed.toDouble(&isNumber); isNumber) {
+        result = compareNumbers(number, other.Num);
     } else if (other.Kind == TValue::Boolean &&
-               (text.Str.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-                text.Str.trimmed().compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)) {
-        const double textNumber =
-            text.Str.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1 : 0;
-        result = compareNumbers(textNumber, other.Num);
+               (isTrue || trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)) {
+        result = compareNumbers(isTrue ? 1 : 0, other.Num);
     } else {
         result = text.Str.compare(other.Str, Qt::CaseInsensitive);
     }
     return leftIsText ? result : -result;
 }
 
-bool likeFrom(const QString &text, qsizetype t, const QString &pattern, qsizetype p) {
+} // namespace
+
+bool LikeMatches(const QString &text, const QString &pattern) {
     // Iterative match with backtracking to the last %.
+    qsizetype t = 0;
+    qsizetype p = 0;
     qsizetype starPattern = -1;
     qsizetype starText = -1;
     while (t < text.size()) {
@@ -251,17 +247,11 @@ bool likeFrom(const QString &text, qsizetype t, const QString &pattern, qsizetyp
     return p == pattern.size();
 }
 
-} // namespace
-
-bool LikeMatches(const QString &text, const QString &pattern) {
-    return likeFrom(text, 0, pattern, 0);
-}
-
 // ---------------------------------------------------------------- tree
 
 struct TLocalFilter::TNode {
     enum Kind { Or, And, Not, Compare, Like, IsNull, Column, Literal } Kind;
-    QString Op; // Compare: the operator
+    enum TCompareOp { Equal, NotEqual, Less, Greater, LessOrEqual, GreaterOrEqual } Op = Equal;
     bool Negated = false;
     QString Name; // Column
     int Position = 0;
@@ -317,17 +307,21 @@ struct TLocalFilter::TNode {
             const std::optional<int> c = compareValues(Left->Evaluate(row), Right->Evaluate(row));
             if (!c)
                 return TTruth::Unknown;
-            if (Op == QLatin1String("="))
+            switch (Op) {
+            case Equal:
                 return truthOf(*c == 0);
-            if (Op == QLatin1String("<>") || Op == QLatin1String("!="))
+            case NotEqual:
                 return truthOf(*c != 0);
-            if (Op == QLatin1String("<"))
+            case Less:
                 return truthOf(*c < 0);
-            if (Op == QLatin1String(">"))
+            case Greater:
                 return truthOf(*c > 0);
-            if (Op == QLatin1String("<="))
+            case LessOrEqual:
                 return truthOf(*c <= 0);
-            return truthOf(*c >= 0);
+            case GreaterOrEqual:
+                return truthOf(*c >= 0);
+            }
+            return TTruth::Unknown;
         }
         default:
             return TTruth::Unknown;
@@ -379,6 +373,20 @@ private:
     [[noreturn]] void Fail(const QString &message, int position) const {
         raiseParseError(FExpression, message, position);
     }
+    // The tokenizer lets only these operators through.
+    static TNode::TCompareOp CompareOp(const QString &op) {
+        if (op == QLatin1String("<>") || op == QLatin1String("!="))
+            return TNode::NotEqual;
+        if (op == QLatin1String("<"))
+            return TNode::Less;
+        if (op == QLatin1String(">"))
+            return TNode::Greater;
+        if (op == QLatin1String("<="))
+            return TNode::LessOrEqual;
+        if (op == QLatin1String(">="))
+            return TNode::GreaterOrEqual;
+        return TNode::Equal;
+    }
     static bool IsKeyword(const QString &word) {
         for (const char *keyword : {"and", "or", "not", "like", "is", "null"}) {
             if (word.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
@@ -427,7 +435,7 @@ private:
         const TToken &token = Peek();
         if (token.Kind == TTokenKind::Operator) {
             auto node = std::make_unique<TNode>(TNode::Compare);
-            node->Op = Take().Text;
+            node->Op = CompareOp(Take().Text);
             node->Left = std::move(left);
             node->Right = ParseOperand();
             return node;
