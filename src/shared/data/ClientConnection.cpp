@@ -29,10 +29,6 @@ void freeAtApplicationEnd() {
 TConnectionHolder::~TConnectionHolder() {
     if (PostRoutineAdded && QCoreApplication::instance())
         qRemovePostRoutine(freeAtApplicationEnd);
-    if (Connection) {
-        Connection->Close();
-        Connection.reset();
-    }
 }
 
 quint16 portOfText(const QString &text) {
@@ -105,11 +101,7 @@ TClientConnection *GetConnection() {
 }
 
 void FreeConnection() {
-    TConnectionHolder &state = holder();
-    if (state.Connection) {
-        state.Connection->Close();
-        state.Connection.reset();
-    }
+    holder().Connection.reset(); // the connection closes itself
 }
 
 bool HasConnection() {
