@@ -176,7 +176,7 @@ QString TMapping::Buffers(const QString &fieldName) const {
 }
 
 void TMapping::SetBuffers(const QString &fieldName, const QString &value) {
-    FieldInfos(IndexOf(fieldName))->Buffer = value;
+    FieldInfoBy(fieldName)->Buffer = value;
 }
 
 bool TMapping::IsCheckPosition(int position) const {
