@@ -9,11 +9,23 @@ namespace {
 const QString NotOpenText = QStringLiteral("数据集未打开");
 const QString InUseText = QStringLiteral("无法删除：还有其他数据还在使用该记录");
 
-// Puts a dataset's local filter back as it was after a failed change.
-void restoreFilter(TClientDataSet &dataSet, const QString &expression, bool filtered) {
+void setFilter(TClientDataSet &dataSet, const QString &expression, bool filtered) {
     dataSet.SetFiltered(false);
     dataSet.SetFilter(expression);
     dataSet.SetFiltered(filtered);
+}
+
+// Sets a dataset's local filter; an expression the dataset refuses leaves
+// the filter as it was.
+void changeFilter(TClientDataSet &dataSet, const QString &expression, bool filtered) {
+    const QString oldExpression = dataSet.Filter();
+    const bool oldFiltered = dataSet.Filtered();
+    try {
+        setFilter(dataSet, expression, filtered);
+    } catch (const ECmError &) {
+        setFilter(dataSet, oldExpression, oldFiltered);
+        throw;
+    }
 }
 
 // Whether the dataset is open to move in; shows the note when it is not.
@@ -112,17 +124,7 @@ bool TKTable::Delete() {
 void TKTable::Filter(const QString &filter) {
     if (!FDataSet->Active())
         return;
-    const QString oldExpression = FDataSet->Filter();
-    const bool oldFiltered = FDataSet->Filtered();
-    try {
-        FDataSet->SetFiltered(false);
-        FDataSet->SetFilter(filter);
-        if (!filter.isEmpty())
-            FDataSet->SetFiltered(true);
-    } catch (const ECmError &) {
-        restoreFilter(*FDataSet, oldExpression, oldFiltered);
-        throw;
-    }
+    changeFilter(*FDataSet, filter, !filter.isEmpty());
     TriggerDataChange(ckFilter);
 }
 
@@ -137,17 +139,7 @@ void TKTable::SimpleFilter(const QString &value) {
     const int index = FMapping->IndexOf(key);
     const TFieldType type = index >= 0 ? FMapping->FieldInfos(index)->DataType : ftString;
     const QString expression = key + QLatin1Char('=') + SqlValueText(value, type);
-
-    const QString oldExpression = FDataSet->Filter();
-    const bool oldFiltered = FDataSet->Filtered();
-    try {
-        FDataSet->SetFiltered(false);
-        FDataSet->SetFilter(expression);
-        FDataSet->SetFiltered(true);
-    } catch (const ECmError &) {
-        restoreFilter(*FDataSet, oldExpression, oldFiltered);
-        throw;
-    }
+    changeFilter(*FDataSet, expression, true);
 }
 
 void TKTable::First() {
