@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <optional>
 
 namespace {
 
@@ -116,10 +117,6 @@ private:
     QHash<QString, int> FIds;
 };
 
-QString TrimmedField(const TClientDataSet *dataSet, const QString &field) {
-    return dataSet->FieldByName(field).AsString().trimmed();
-}
-
 // Runs the statements of one builder on a dataset of its own on provider
 // "dspBuildTree"; the dataset goes with the builder, also when a statement
 // fails.
@@ -187,9 +184,13 @@ void FillLookupList(TKComboBox *comboBox, const QString &listName, TClientDataSe
     data->Close();
     data->SetCommandText(LookupListStatement(listName));
     data->Open();
-    for (data->First(); !data->Eof(); data->Next())
-        comboBox->Add(data->FieldByName(QStringLiteral("name")).AsString().trimmed(),
-                      data->FieldByName(QStringLiteral("id")).AsString().trimmed());
+    data->First();
+    if (!data->Eof()) {
+        const TField name = data->FieldByName(QStringLiteral("name"));
+        const TField id = data->FieldByName(QStringLiteral("id"));
+        for (; !data->Eof(); data->Next())
+            comboBox->Add(name.AsString().trimmed(), id.AsString().trimmed());
+    }
     data->Close();
 }
 
@@ -241,16 +242,25 @@ bool BuildTreeFromDataSet(TClientDataSet *dataSet, TKTreeView *tree, TKTreeNode 
         return false;
 
     // Every row first, so that a missing column fails before any node is
-    // added.
+    // added. The columns are looked up once, when there is a row to read.
     QList<TKNodeInfo> rows;
-    for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
-        TKNodeInfo info;
-        info.Id = TrimmedField(dataSet, idField);
-        info.Code = codeField.isEmpty() ? info.Id : TrimmedField(dataSet, codeField);
-        info.Text = TrimmedField(dataSet, textField);
-        if (!parentField.isEmpty())
-            info.ParentId = TrimmedField(dataSet, parentField);
-        rows.append(info);
+    dataSet->First();
+    if (!dataSet->Eof()) {
+        const TField id = dataSet->FieldByName(idField);
+        const std::optional<TField> code =
+            codeField.isEmpty() ? std::nullopt : std::optional(dataSet->FieldByName(codeField));
+        const TField text = dataSet->FieldByName(textField);
+        const std::optional<TField> parent =
+            parentField.isEmpty() ? std::nullopt : std::optional(dataSet->FieldByName(parentField));
+        for (; !dataSet->Eof(); dataSet->Next()) {
+            TKNodeInfo info;
+            info.Id = id.AsString().trimmed();
+            info.Code = code ? code->AsString().trimmed() : info.Id;
+            info.Text = text.AsString().trimmed();
+            if (parent)
+                info.ParentId = parent->AsString().trimmed();
+            rows.append(info);
+        }
     }
 
     TPendingList pending(std::move(rows));
