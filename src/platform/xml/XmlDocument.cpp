@@ -44,7 +44,7 @@ void TXmlNode::SetAttribute(const QString &name, const QString &value) {
 
 TXmlNode *TXmlNode::Child(int index) const {
     if (index < 0 || index >= ChildCount())
-        throw ECmError(QStringLiteral("列表索引越界（%1）").arg(index));
+        RaiseListIndexError(index);
     return FChildren[static_cast<size_t>(index)].get();
 }
 

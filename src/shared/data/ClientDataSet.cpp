@@ -157,7 +157,7 @@ void TClientDataSet::Rebuild() {
 TField TClientDataSet::Fields(int index) const {
     CheckActive();
     if (index < 0 || index >= FieldCount())
-        throw ECmError(QStringLiteral("列表索引越界（%1）").arg(index));
+        RaiseListIndexError(index);
     return TField(this, index);
 }
 

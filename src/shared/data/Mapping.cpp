@@ -38,10 +38,6 @@ TFieldType MappingTypeOfName(const QString &name) {
     return FieldTypeOfSqlType(name);
 }
 
-void RaiseListIndexError(int index) {
-    throw ECmError(QStringLiteral("列表索引越界（%1）").arg(index));
-}
-
 // ---------------------------------------------------------------- TMapping
 
 TMapping::TMapping() : FPrimaryKey(QStringLiteral("id")) {}

@@ -217,6 +217,3 @@ protected:
     QPointer<QWidget> FControlsContainer;
     bool FUserMode = false;
 };
-
-// Raises the column list's index error for a position.
-[[noreturn]] void RaiseListIndexError(int index);

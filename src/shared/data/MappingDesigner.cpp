@@ -3,6 +3,7 @@
 
 #include "MappingDesigner.h"
 
+#include "CmErrors.h"
 #include "EntryControls.h"
 #include "KGrid.h"
 

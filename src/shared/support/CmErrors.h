@@ -17,3 +17,8 @@ private:
     QString FMessage;
     QByteArray FUtf8;
 };
+
+// Raises the error of a list read or written at a position it does not have.
+[[noreturn]] inline void RaiseListIndexError(qsizetype index) {
+    throw ECmError(QStringLiteral("列表索引越界（%1）").arg(index));
+}
