@@ -101,12 +101,6 @@ bool isNumberText(const QString &text) {
     return number.match(text).hasMatch();
 }
 
-QString quoted(const QString &value) {
-    QString text = value;
-    text.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
 QString booleanLiteral(const QString &value) {
     const QString text = value.trimmed();
     if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -180,6 +174,12 @@ QString ShortDateText() {
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QString QuotedStr(const QString &text) {
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
 QString SqlValueText(const QString &value, TFieldType type) {
     QString text = value;
     if (text.isEmpty()) {
@@ -197,7 +197,7 @@ QString SqlValueText(const QString &value, TFieldType type) {
             throw ECmError(QStringLiteral("“%1”不是有效的数值").arg(value));
         return number;
     }
-    return quoted(text);
+    return QuotedStr(text);
 }
 
 bool IsNonTextFieldType(TFieldType type) {

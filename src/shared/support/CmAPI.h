@@ -74,6 +74,10 @@ bool EraseConfigSection(const QString &section);
 
 // ---------------------------------------------------------------- SQL literals
 
+// The one way a text goes into SQL between single quotes: the text enclosed in
+// quotes with every quote inside it doubled (O'Neil gives 'O''Neil').
+QString QuotedStr(const QString &text);
+
 // The SQL literal of a value. Texts, dates, GUIDs and every other non-numeric
 // type are quoted with inner quotes doubled; numbers are checked to be numbers
 // and Booleans become 1 or 0. An empty value takes the type's default ("0",

@@ -52,6 +52,13 @@ TEST(SqlValueText, Literals) {
             << c.value.toStdString() << " " << c.type;
 }
 
+TEST(QuotedStr, DoublesEveryQuote) {
+    EXPECT_EQ(QuotedStr(QString()), QStringLiteral("''"));
+    EXPECT_EQ(QuotedStr(QStringLiteral("O'Neil")), QStringLiteral("'O''Neil'"));
+    EXPECT_EQ(QuotedStr(QStringLiteral("' or 1=1 --")), QStringLiteral("''' or 1=1 --'"));
+    EXPECT_EQ(QuotedStr(QStringLiteral("''")), QStringLiteral("''''''"));
+}
+
 TEST(SqlValueText, RefusesWhatIsNoNumber) {
     const struct {
         QString value;
