@@ -32,3 +32,20 @@ function(finance_add_library target output_name)
     target_link_libraries(${target} PRIVATE fincore ${ARG_LIBS})
     finance_stamp_version(${target})
 endfunction()
+
+# One layer of the shared source: a static library compiled position-independent
+# with hidden symbols, so that every deliverable linking it holds its own copy of
+# the module-level state. A layer sees its own include folders and those of the
+# layers it is built on (LOWER), never those of a layer above it, so an upward
+# include fails to compile.
+function(finance_add_layer target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDES;LOWER;QT" ${ARGN})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
+                          CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_include_directories(${target} PUBLIC ${ARG_INCLUDES})
+    target_link_libraries(${target} PUBLIC ${ARG_LOWER})
+    foreach(component ${ARG_QT})
+        target_link_libraries(${target} PUBLIC Qt6::${component})
+    endforeach()
+endfunction()

@@ -96,7 +96,13 @@ create table t_operation (
 );
 create index ix_operation_parent on t_operation(parent_id);
 
--- The links and rights of a role or an employee go with it.
+-- Links of an employee to the roles and rights of a role. A row that others
+-- still use is never deleted under them: a role that users hold (an enabled
+-- link), an employee who holds roles and an operation that a role grants a
+-- right on are refused with a "column reference" error, which the clients show
+-- as "still in use". What only fills the grids goes with its row: the disabled
+-- links the rights window creates for every role, a role's own rights rows and
+-- rights rows that grant nothing.
 create table t_user_role (
     id varchar(38) collate nocase not null primary key,
     user_id varchar(38) collate nocase not null references t_employee(id) on delete cascade,
@@ -122,6 +128,24 @@ create table t_role_operation (
 );
 create index ix_role_operation_role on t_role_operation(role_id);
 create index ix_role_operation_operation on t_role_operation(operation_id);
+
+create trigger tr_role_in_use before delete on t_role
+when exists (select 1 from t_user_role where role_id = old.id and enabled <> 0)
+begin
+    select raise(abort, 'The DELETE statement conflicted with COLUMN REFERENCE constraint: users still hold this role (t_user_role)');
+end;
+
+create trigger tr_employee_in_use before delete on t_employee
+when exists (select 1 from t_user_role where user_id = old.id and enabled <> 0)
+begin
+    select raise(abort, 'The DELETE statement conflicted with COLUMN REFERENCE constraint: the employee still holds roles (t_user_role)');
+end;
+
+create trigger tr_operation_in_use before delete on t_operation
+when exists (select 1 from t_role_operation where operation_id = old.id and operation_right <> 0)
+begin
+    select raise(abort, 'The DELETE statement conflicted with COLUMN REFERENCE constraint: a role still has rights on this operation (t_role_operation)');
+end;
 
 -- ---------------------------------------------------------------- companies
 

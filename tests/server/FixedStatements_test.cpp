@@ -4,6 +4,7 @@
 #include "CmAPI.h"
 #include "CmErrors.h"
 #include "ServerProcess.h"
+#include "TestSupport.h"
 #include "dataservice/DataServiceClient.h"
 
 #include <QDate>
@@ -379,8 +380,19 @@ TEST_F(FixedStatementsTest, RightsManagement) {
     EXPECT_EQ(column(menus, QStringLiteral("code")),
               (QStringList{QStringLiteral("group_client"), QStringLiteral("client")}));
 
-    // Deleting the role takes its links and rights with it.
+    // A role the user holds is refused; once released, deleting the role takes
+    // its disabled links and its rights with it.
+    EXPECT_TRUE(testsupport::errorOf([&] {
+                    exec(QStringLiteral("delete from t_role where id = '%1'").arg(role));
+                }).contains(QStringLiteral("COLUMN REFERENCE")));
+    exec(QStringLiteral("update t_user_role set enabled=0 where user_id='%1' and role_id='%2'")
+             .arg(user, role),
+         manager);
     exec(QStringLiteral("delete from t_role where id = '%1'").arg(role));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from t_user_role where role_id = '%1'").arg(role))
+            .toInt(),
+        0);
     EXPECT_EQ(
         scalar(
             QStringLiteral("select count(*) from t_role_operation where role_id = '%1'").arg(role))

@@ -20,6 +20,8 @@ struct RewriteCase {
     const char *Expected;
 };
 
+PRINT_CASE_BY(RewriteCase, Input)
+
 class RewriteTest : public ::testing::TestWithParam<RewriteCase> {};
 
 TEST_P(RewriteTest, RewritesOnlyOutsideLiterals) {
@@ -73,7 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"create table x(d datetime default getdate(), n int default 0)",
                     "create table x(d datetime default (getdate()), n int default 0)"},
         RewriteCase{"alter table x add memo varchar(20)",
-                    "alter table x add memo varchar(20) collate nocase"}));
+                    "alter table x add memo varchar(20) collate nocase"}),
+    // Named by the start of the statement, numbered to keep them apart.
+    [](const ::testing::TestParamInfo<RewriteCase> &info) {
+        return testsupport::caseNameText(std::string(info.param.Input).substr(0, 32)) + "_" +
+               std::to_string(info.index);
+    });
 
 TEST(SqlCompatTest, DayNumbersUseTheServerScale) {
     EXPECT_EQ(sqlcompat::dayNumberToDateTime(0), QStringLiteral("1900-01-01 00:00:00"));

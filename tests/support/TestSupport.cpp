@@ -62,3 +62,18 @@ QByteArray document(const QString &children) {
 }
 
 } // namespace testsupport
+
+namespace testsupport {
+
+std::string caseNameText(const std::string &name) {
+    std::string text = name.empty() ? std::string("_") : name;
+    for (char &c : text) {
+        const bool keep =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!keep)
+            c = '_';
+    }
+    return text;
+}
+
+} // namespace testsupport

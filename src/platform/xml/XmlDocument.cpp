@@ -1,6 +1,6 @@
 #include "XmlDocument.h"
 
-#include "shared/support/CmErrors.h"
+#include "CmErrors.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -120,12 +120,25 @@ QString hexPair(int value) {
     return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
+int hexDigitValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+// Exactly two hexadecimal digits: a sign, a blank or anything else inside the
+// pair is an error, not a shorter number.
 int hexPairValue(const QString &text, qsizetype index) {
-    bool ok = false;
-    const int value = text.mid(index, 2).toInt(&ok, 16);
-    if (!ok)
+    const int high = index < text.size() ? hexDigitValue(text[index]) : -1;
+    const int low = index + 1 < text.size() ? hexDigitValue(text[index + 1]) : -1;
+    if (high < 0 || low < 0)
         throw ECmError(QStringLiteral("“%1”不是有效的整数值").arg(text.mid(index, 2)));
-    return value;
+    return high * 16 + low;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // through CBOR unchanged.
 #include "CmAPI.h"
 #include "CmErrors.h"
+#include "TestSupport.h"
 #include "dataservice/DataFrame.h"
 
 #include <QCborArray>
@@ -52,6 +53,8 @@ struct BadFrame {
     QByteArray Bytes;
     const char *Reason;
 };
+
+PRINT_CASE_BY_NAME(BadFrame)
 
 class BadFrameTest : public ::testing::TestWithParam<BadFrame> {};
 

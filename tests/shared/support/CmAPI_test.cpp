@@ -219,6 +219,18 @@ TEST(CryptText, RoundTripAndForms) {
     EXPECT_THROW(CryptText(QStringLiteral("10ZZ"), QString(), 1), ECmError);
 }
 
+// Every pair of an enciphered text is exactly two hexadecimal digits; a sign, a
+// blank or a lone digit inside a pair is refused instead of read as a shorter
+// number.
+TEST(CryptText, RefusesPairsThatAreNotTwoHexDigits) {
+    const char *const refused[] = {"5A-1", "5A 1", "5A+1", "-A10",  " A10",
+                                   "5A1 ", "5A0x", "5A1G", "+1101C"};
+    for (const char *text : refused)
+        EXPECT_THROW(CryptText(QString::fromLatin1(text), QString(), 1), ECmError) << text;
+    // Lower and upper case digits are both pairs; a lone trailing digit stays ignored.
+    EXPECT_EQ(CryptText(QStringLiteral("101c1708F"), QString(), 1), QStringLiteral("abc"));
+}
+
 TEST(Settings, ConfigNextToTheProgram) {
     QTemporaryDir dir;
     const QString saved = GetAppPath();

@@ -357,3 +357,71 @@ TEST_F(TableTest, AComputedColumnWithAnAliasIsReadUnderItsField) {
     // A column without a field reads as empty.
     EXPECT_TRUE(table.Values(QStringLiteral("total")).isEmpty());
 }
+
+// A role that users hold is refused like any row still in use, and the link
+// stays; a role whose links are all disabled goes, with those links and its own
+// rights rows. The same rule keeps employees who hold roles and operations that
+// a role grants a right on.
+TEST_F(TableTest, DeletingARoleThatUsersHoldIsRefusedAndItsOwnRowsGoWithAFreeRole) {
+    const QString admin = QStringLiteral("{5C9B7C8C-33CC-479F-8374-56A710BBFACF}");
+    run(QStringLiteral("insert into t_employee(id,name,pwd) values('{E-HOLDER}','持有人','')"));
+    run(QStringLiteral("insert into t_role(id,name) values('{R-A}','A 会计'),('{R-B}','B 出纳')"));
+    run(QStringLiteral("insert into t_user_role(id,user_id,role_id,enabled) values"
+                       "('{L1}','{E-HOLDER}','{R-A}',1),('{L2}','{E-HOLDER}','{R-B}',0),"
+                       "('{L3}','%1','{R-B}',0)")
+            .arg(admin));
+    run(QStringLiteral("insert into t_operation(id,code,name,parent_id) values"
+                       "('{OP-X}','h3_x','测试模块',null)"));
+    run(QStringLiteral(
+        "insert into t_role_operation(id,role_id,operation_id,operation_right) values"
+        "('{RO1}','{R-A}','{OP-X}',39),('{RO2}','{R-B}','{OP-X}',0)"));
+
+    const QString mapping = writeMapping(
+        QStringLiteral("Role.dm"),
+        document(QStringLiteral("<Property Name=\"Property\"><Caption>角色</Caption>"
+                                "<Table>t_role</Table><OrderField>name</OrderField>"
+                                "<NatureKey>name</NatureKey><PrimaryKey>id</PrimaryKey>"
+                                "<Provider>dspPublic</Provider></Property>") +
+                 column({QStringLiteral("Field"), QStringLiteral("id"), QStringLiteral("DataType"),
+                         QStringLiteral("varchar")}) +
+                 column({QStringLiteral("Field"), QStringLiteral("name"), QStringLiteral("Caption"),
+                         QStringLiteral("名称"), QStringLiteral("DataType"),
+                         QStringLiteral("varchar")})));
+    TKTable table;
+    prepare(table, mapping);
+    table.Open(QStringLiteral("id in ('{R-A}','{R-B}')"));
+    ASSERT_EQ(table.DataSet()->RecordCount(), 2);
+    ASSERT_EQ(table.PrimaryValue(), QStringLiteral("{R-A}"));
+
+    EXPECT_FALSE(table.Delete());
+    EXPECT_EQ(TNoteRecorder::records(), QList<TNoteRecord>({{MB_ICONERROR, InUseText}}));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_user_role where role_id='{R-A}'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_role_operation where role_id='{R-A}'")),
+              QStringLiteral("1"));
+
+    TNoteRecorder::clear();
+    table.Next();
+    ASSERT_EQ(table.PrimaryValue(), QStringLiteral("{R-B}"));
+    EXPECT_TRUE(table.Delete());
+    EXPECT_TRUE(TNoteRecorder::records().isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_user_role where role_id='{R-B}'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_role_operation where role_id='{R-B}'")),
+              QStringLiteral("0"));
+
+    // The employee holds a role and the operation is granted: both refused by
+    // the server with the reference error; once released, both go.
+    for (const QString &statement : {QStringLiteral("delete from t_employee where id='{E-HOLDER}'"),
+                                     QStringLiteral("delete from t_operation where id='{OP-X}'")})
+        EXPECT_TRUE(errorOf([&] { run(statement); }).toLower().contains("column reference"))
+            << statement.toStdString();
+    run(QStringLiteral("update t_user_role set enabled=0 where id='{L1}'"));
+    run(QStringLiteral("update t_role_operation set operation_right=0 where id='{RO1}'"));
+    run(QStringLiteral("delete from t_employee where id='{E-HOLDER}'"));
+    run(QStringLiteral("delete from t_operation where id='{OP-X}'"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from t_user_role where id in ('{L1}','{L2}')")),
+        QStringLiteral("0"));
+    run(QStringLiteral("delete from t_role where id='{R-A}'"));
+}

@@ -11,11 +11,14 @@ namespace {
 // ---------------------------------------------------------------- AddCaptionCodeNode
 
 struct TCaptionCodeCase {
+    const char *Name;
     QString Text;
     QString Caption;
     QString Code;
     int State;
 };
+
+PRINT_CASE_BY_NAME(TCaptionCodeCase)
 
 class AddCaptionCodeNodeTest : public ::testing::TestWithParam<TCaptionCodeCase> {};
 
@@ -39,16 +42,20 @@ TEST_P(AddCaptionCodeNodeTest, MakesTopNodeWithCodeAsId) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, AddCaptionCodeNodeTest,
-    ::testing::Values(
-        TCaptionCodeCase{QStringLiteral("全部#all"), QStringLiteral("全部"), QStringLiteral("all"),
-                         1},
-        TCaptionCodeCase{QStringLiteral("全部"), QStringLiteral("全部"), QString(), 0},
-        TCaptionCodeCase{QStringLiteral("  全部客户 #all"), QStringLiteral("全部客户"),
-                         QStringLiteral("all"), 1},
-        TCaptionCodeCase{QStringLiteral("全部#"), QStringLiteral("全部"), QString(), 0},
-        TCaptionCodeCase{QStringLiteral("#x"), QString(), QStringLiteral("x"), 1},
-        // Split at the first mark; the rest is the code.
-        TCaptionCodeCase{QStringLiteral("a#b#c"), QStringLiteral("a"), QStringLiteral("b#c"), 1}));
+    ::testing::Values(TCaptionCodeCase{"CodeAfterMark", QStringLiteral("全部#all"),
+                                       QStringLiteral("全部"), QStringLiteral("all"), 1},
+                      TCaptionCodeCase{"NoMark", QStringLiteral("全部"), QStringLiteral("全部"),
+                                       QString(), 0},
+                      TCaptionCodeCase{"TrimmedCaption", QStringLiteral("  全部客户 #all"),
+                                       QStringLiteral("全部客户"), QStringLiteral("all"), 1},
+                      TCaptionCodeCase{"MarkWithoutCode", QStringLiteral("全部#"),
+                                       QStringLiteral("全部"), QString(), 0},
+                      TCaptionCodeCase{"CodeWithoutCaption", QStringLiteral("#x"), QString(),
+                                       QStringLiteral("x"), 1},
+                      // Split at the first mark; the rest is the code.
+                      TCaptionCodeCase{"SplitAtFirstMark", QStringLiteral("a#b#c"),
+                                       QStringLiteral("a"), QStringLiteral("b#c"), 1}),
+    testsupport::CaseName());
 
 TEST(AddCaptionCodeNode, WithoutTreeAddsNothing) {
     EXPECT_EQ(AddCaptionCodeNode(nullptr, QStringLiteral("全部#all")), nullptr);
@@ -128,6 +135,8 @@ struct TBuildCase {
     QString Shape;
 };
 
+PRINT_CASE_BY_NAME(TBuildCase)
+
 class BuildTreeFromDataSetTest : public ::testing::TestWithParam<TBuildCase> {};
 
 TEST_P(BuildTreeFromDataSetTest, NestsRows) {
@@ -203,8 +212,24 @@ INSTANTIATE_TEST_SUITE_P(
                    {{QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A")}},
                    true,
                    QStringLiteral("S(A)")},
-        // A cycle leaves at its first row met; a row hanging below the cycle
-        // still nests below it.
+        // A waiting row changes places with the last row, so siblings that
+        // came before their parent end up in the order the exchanges leave.
+        TBuildCase{"ExchangeWithLastOrder",
+                   {{QStringLiteral("C1"), QStringLiteral("C1"), QStringLiteral("P")},
+                    {QStringLiteral("C2"), QStringLiteral("C2"), QStringLiteral("P")},
+                    {QStringLiteral("P"), QStringLiteral("P"), QString()}},
+                   false,
+                   QStringLiteral("P(C2,C1)")},
+        TBuildCase{"ExchangeWithLastDeeper",
+                   {{QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("B")},
+                    {QStringLiteral("D"), QStringLiteral("D"), QStringLiteral("A")},
+                    {QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("B")},
+                    {QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("A")},
+                    RootA},
+                   false,
+                   QStringLiteral("A(D,B(C,E))")},
+        // A cycle leaves at its first row met; rows hanging below the cycle
+        // still nest below it, in the order the exchanges leave them.
         TBuildCase{"Cycle",
                    {{QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("A")},
                     {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("C")},
@@ -213,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("R"), QStringLiteral("R"), QString()},
                     {QStringLiteral("Q"), QStringLiteral("Q"), QStringLiteral("R")}},
                    false,
-                   QStringLiteral("R(Q),A(X,B(C))")},
+                   QStringLiteral("R(Q),A(B(C),X)")},
         TBuildCase{"TwoCycles",
                    {{QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B")},
                     {QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("A")},
@@ -227,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    QStringLiteral("S(A(B))")},
         TBuildCase{"NoRows", {}, false, QString()}),
-    [](const ::testing::TestParamInfo<TBuildCase> &info) { return std::string(info.param.Name); });
+    testsupport::CaseName());
 
 TEST(BuildTreeFromDataSet, FieldsTrimmedCodeCopiedFromIdAndState) {
     TKTreeView tree;

@@ -88,7 +88,15 @@ TEST_P(KeyFilterTable, AcceptsOrRejects) {
     EXPECT_EQ(key, c.Accepted ? int(c.Key) : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLimit, KeyFilterTable, ::testing::ValuesIn(KeyCases));
+// Named by limit, key and answer, numbered to keep cases of one key apart.
+INSTANTIATE_TEST_SUITE_P(EveryLimit, KeyFilterTable, ::testing::ValuesIn(KeyCases),
+                         [](const ::testing::TestParamInfo<KeyCase> &info) {
+                             const KeyCase &c = info.param;
+                             return "Limit" + std::to_string(int(c.Limit)) + "_U" +
+                                    QString::number(int(c.Key), 16).toStdString() +
+                                    (c.Accepted ? "_Takes_" : "_Refuses_") +
+                                    std::to_string(info.index);
+                         });
 
 // Typing into a real edit goes through the same filter.
 TEST(KeyFilterEdit, TypingKeepsOnlyTheKeysTheLimitTakes) {

@@ -1,10 +1,11 @@
 #include "ClientDataSet.h"
-#include "DataTestSupport.h"
+#include "CmErrors.h"
 #include "LocalFilter.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-using namespace datatest;
+using namespace testsupport;
 
 namespace {
 
@@ -297,6 +298,7 @@ struct TCommandNotReadyCase {
     const char *CommandText;
     const char *Message;
 };
+PRINT_CASE_BY_NAME(TCommandNotReadyCase)
 
 class CommandNotReadyTest : public ::testing::TestWithParam<TCommandNotReadyCase> {};
 

@@ -20,6 +20,7 @@ struct THasControlCase {
     TColumnDef Def;
     bool Expected;
 };
+PRINT_CASE_BY_NAME(THasControlCase)
 
 class EntryHasControlTest : public ::testing::TestWithParam<THasControlCase> {};
 
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                          QStringLiteral("#UserId"),
                          QString()},
                         true}),
-    [](const auto &info) { return std::string(info.param.Name); });
+    testsupport::CaseName());
 
 struct TEnabledCase {
     const char *Name;
@@ -76,6 +77,7 @@ struct TEnabledCase {
     bool ReadOnly;
     bool Expected;
 };
+PRINT_CASE_BY_NAME(TEnabledCase)
 
 class EntryEnabledTest : public ::testing::TestWithParam<TEnabledCase> {};
 
@@ -126,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
             {QStringLiteral("kind"), {}, ftString, 20, QStringLiteral("$1"), QStringLiteral("$2")},
             false,
             true}),
-    [](const auto &info) { return std::string(info.param.Name); });
+    testsupport::CaseName());
 
 struct TKindCase {
     const char *Name;
@@ -136,6 +138,7 @@ struct TKindCase {
     qint32 Size;
     TEntryControlKind Expected;
 };
+PRINT_CASE_BY_NAME(TKindCase)
 
 class EntryKindTest : public ::testing::TestWithParam<TKindCase> {};
 
@@ -167,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         TKindCase{"WideText", QStringLiteral("note"), {}, ftWideString, 16, Edit},
         TKindCase{"LongWideText", QStringLiteral("note"), {}, ftWideString, 2000, Memo},
         TKindCase{"Integer", QStringLiteral("amount"), {}, ftInteger, 4, Edit}),
-    [](const auto &info) { return std::string(info.param.Name); });
+    testsupport::CaseName());
 
 TEST(EntryControlName, IsThePropertyNameOfAliasElseFieldInLowerCase) {
     const struct {

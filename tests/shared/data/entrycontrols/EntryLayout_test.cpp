@@ -26,6 +26,10 @@ struct TColumnsCase {
     int Width;
 };
 
+void PrintTo(const TColumnsCase &c, std::ostream *os) {
+    *os << c.Count << " columns";
+}
+
 class EntryLayoutColumnsTest : public ::testing::TestWithParam<TColumnsCase> {};
 
 TEST_P(EntryLayoutColumnsTest, FillsRowsOfLayoutColumnsLeftToRight) {
@@ -64,7 +68,10 @@ TEST_P(EntryLayoutColumnsTest, FillsRowsOfLayoutColumnsLeftToRight) {
 INSTANTIATE_TEST_SUITE_P(Counts, EntryLayoutColumnsTest,
                          ::testing::Values(TColumnsCase{1, 1, 400}, TColumnsCase{14, 1, 400},
                                            TColumnsCase{15, 2, 250}, TColumnsCase{26, 2, 250},
-                                           TColumnsCase{27, 3, 180}, TColumnsCase{40, 3, 180}));
+                                           TColumnsCase{27, 3, 180}, TColumnsCase{40, 3, 180}),
+                         [](const ::testing::TestParamInfo<TColumnsCase> &info) {
+                             return "Columns" + std::to_string(info.param.Count);
+                         });
 
 TEST(EntryLayout, AllColumnsCountAndTheLongestCaptionSetsTheLabelWidth) {
     TTestUserDesigner mapping;

@@ -77,8 +77,10 @@ public:
     const TKNodeInfo &First() const { return FEntries.constFirst(); }
     bool HasId(const QString &id) const { return FIds.contains(IdKey(id)); }
 
-    // Moves the first entry to the end.
-    void RotateFirst() { FEntries.append(FEntries.takeFirst()); }
+    const TKNodeInfo &At(qsizetype index) const { return FEntries.at(index); }
+
+    // Exchanges the first entry with the last one.
+    void ExchangeFirstWithLast() { FEntries.swapItemsAt(0, FEntries.size() - 1); }
 
     TKNodeInfo TakeAt(qsizetype index) {
         TKNodeInfo info = FEntries.takeAt(index);
@@ -270,25 +272,44 @@ bool BuildTreeFromDataSet(TClientDataSet *dataSet, TKTreeView *tree, TKTreeNode 
         index.Added(AddInfoNode(parent, info, state, tree), info.Id);
     };
 
-    // Entries whose parent is still pending move to the end of the list. When
-    // all remaining entries have waited one after the other with nothing
-    // placed in between, they wait on each other in a cycle, which one of
-    // them leaves at the top level.
-    qsizetype waited = 0;
+    // The parent an entry can go under now: a matching node or the start node.
+    // Null when it must wait (its parent is still pending) or goes to the top
+    // level (its parent is unknown); waits() tells the two apart.
+    auto parentOf = [&](const TKNodeInfo &info) {
+        TKTreeNode *parent = index.Find(info.ParentId);
+        return parent != nullptr ? parent : startNode;
+    };
+    auto waits = [&](const TKNodeInfo &info, TKTreeNode *parent) {
+        return parent == nullptr && pending.HasId(info.ParentId);
+    };
+
+    // An entry whose parent is still pending changes places with the last
+    // entry. Exchanges can alternate between the same few entries for ever
+    // (A waits for B, the last entry waits for A, B never comes first), and
+    // entries can wait on each other in a cycle: when a full round of
+    // exchanges places nothing, the first entry that can go in now is placed,
+    // and when there is none, one entry of the cycle goes to the top level.
+    qsizetype exchanged = 0;
     while (!pending.IsEmpty()) {
-        const TKNodeInfo &first = pending.First();
-        TKTreeNode *parent = index.Find(first.ParentId);
-        if (parent == nullptr)
-            parent = startNode;
-        if (parent != nullptr || !pending.HasId(first.ParentId)) {
+        TKTreeNode *parent = parentOf(pending.First());
+        if (!waits(pending.First(), parent)) {
             place(0, parent);
-            waited = 0;
-        } else if (waited < pending.Size()) {
-            pending.RotateFirst();
-            ++waited;
+            exchanged = 0;
+        } else if (exchanged < pending.Size()) {
+            pending.ExchangeFirstWithLast();
+            ++exchanged;
         } else {
-            place(pending.IndexOnCycle(), nullptr);
-            waited = 0;
+            qsizetype ready = -1;
+            for (qsizetype i = 1; i < pending.Size() && ready < 0; ++i) {
+                parent = parentOf(pending.At(i));
+                if (!waits(pending.At(i), parent))
+                    ready = i;
+            }
+            if (ready >= 0)
+                place(ready, parent);
+            else
+                place(pending.IndexOnCycle(), nullptr);
+            exchanged = 0;
         }
     }
     return true;

@@ -6,7 +6,7 @@
 // field by name, can be narrowed by a local filter and deleted locally (the
 // server is not told; changes go to the server as statements).
 
-#include "CmAPI.h"
+#include "FieldTypes.h"
 #include "LocalFilter.h"
 #include "dataservice/DataPacket.h"
 

@@ -23,6 +23,7 @@ struct TProcessCase {
     qint32 Width;
     bool NotNull;
 };
+PRINT_CASE_BY(TProcessCase, Title)
 
 // Every column starts with width 80 and stale entries, so that the table also
 // shows what is overwritten and what is kept.

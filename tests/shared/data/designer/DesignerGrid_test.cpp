@@ -137,6 +137,10 @@ struct TCellCase {
     int Index;            // its position in describe()
 };
 
+void PrintTo(const TCellCase &c, std::ostream *os) {
+    *os << c.Header << " \"" << c.Text << "\"";
+}
+
 class DesignerCellTest : public ::testing::TestWithParam<TCellCase> {};
 
 TEST_P(DesignerCellTest, CellTextsConvert) {
@@ -162,7 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TCellCase{"Check", "TRUE", "-1", 12}, TCellCase{"Check", "1", "-1", 12},
                       TCellCase{"Check", "yes", "0", 12}, TCellCase{"Check", "", "0", 12},
                       TCellCase{"Tip", "-1", "-1", 11}, TCellCase{"NotNull", "false", "0", 13},
-                      TCellCase{"Caption", " 客户 ", " 客户 ", 1}));
+                      TCellCase{"Caption", " 客户 ", " 客户 ", 1}),
+    // Named by the column and numbered: several cases try one column.
+    [](const ::testing::TestParamInfo<TCellCase> &info) {
+        return std::string(info.param.Header) + "_" + std::to_string(info.index);
+    });
 
 TEST(DesignerGridTest, GridEditsReachTheMappingOnlyWhenRead) {
     TMappingDesigner mapping;

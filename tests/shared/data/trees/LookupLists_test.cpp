@@ -15,6 +15,8 @@ struct TStatementCase {
     QString Statement;
 };
 
+PRINT_CASE_BY(TStatementCase, ListName)
+
 class LookupListStatementTest : public ::testing::TestWithParam<TStatementCase> {};
 
 TEST_P(LookupListStatementTest, ChosenByNameIgnoringCase) {
@@ -43,12 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A quote in a type code stays inside the literal.
         TStatementCase{
             QStringLiteral("a'); drop table t_dic; --"),
-            QStringLiteral("select id,name from getdics('a''); drop table t_dic; --')")}));
+            QStringLiteral("select id,name from getdics('a''); drop table t_dic; --')")}),
+    testsupport::CaseNameBy(&TStatementCase::ListName));
 
 struct TListCase {
     QString ListName;
     QStringList Captions; // every item, in any order
 };
+PRINT_CASE_BY(TListCase, ListName)
 
 class FillLookupListTest : public ServerTreeTest,
                            public ::testing::WithParamInterface<TListCase> {};
@@ -100,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         TListCase{QStringLiteral("client_region"),
                   {QStringLiteral("华东"), QStringLiteral("江苏"), QStringLiteral("南京"),
                    QStringLiteral("华北")}},
-        TListCase{QStringLiteral("no_such_type"), {}}));
+        TListCase{QStringLiteral("no_such_type"), {}}),
+    testsupport::CaseNameBy(&TListCase::ListName));
 
 using FillLookupListServerTest = ServerTreeTest;
 

@@ -88,6 +88,10 @@ struct AddRowCase {
     bool empty;
 };
 
+void PrintTo(const AddRowCase &c, std::ostream *os) {
+    *os << c.initialRows << " rows, add " << c.count;
+}
+
 class AddRowTest : public GridTest, public ::testing::WithParamInterface<AddRowCase> {};
 
 TEST_P(AddRowTest, FollowsTheRowCountRules) {
@@ -102,7 +106,13 @@ TEST_P(AddRowTest, FollowsTheRowCountRules) {
 INSTANTIATE_TEST_SUITE_P(Cases, AddRowTest,
                          ::testing::Values(AddRowCase{0, 1, 2, false}, AddRowCase{0, 3, 4, false},
                                            AddRowCase{4, 3, 8, false}, AddRowCase{0, 0, 2, true},
-                                           AddRowCase{0, -2, 2, true}, AddRowCase{2, 0, 3, false}));
+                                           AddRowCase{0, -2, 2, true}, AddRowCase{2, 0, 3, false}),
+                         [](const ::testing::TestParamInfo<AddRowCase> &info) {
+                             const AddRowCase &c = info.param;
+                             return "From" + std::to_string(c.initialRows) + "Add" +
+                                    (c.count < 0 ? "Minus" : "") +
+                                    std::to_string(std::abs(c.count));
+                         });
 
 TEST_F(GridTest, AddColWidensOnlyForPositiveCounts) {
     Fill(1);
@@ -739,8 +749,8 @@ protected:
     }
 
     QByteArray Fixture(const char *name) const {
-        return testsupport::readFile(testsupport::sourceDir() + "/tests/shared/grid/fixtures/" +
-                                     name);
+        return testsupport::readFile(testsupport::sourceDir() +
+                                     "/tests/shared/controls/grid/fixtures/" + name);
     }
 
     QTemporaryDir dir;

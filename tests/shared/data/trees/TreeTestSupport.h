@@ -5,6 +5,7 @@
 
 #include "ClientDataSet.h"
 #include "CmSpecial.h"
+#include "TestSupport.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,5 @@
 #include "ClientDataSet.h"
 
-#include "CmAPI.h"
 #include "CmErrors.h"
 
 #include <QtMath>
