@@ -7,8 +7,8 @@
 //    with the 99th percentile latency per session as a counter (p99_ms).
 #include "DatabaseSetup.h"
 #include "SqliteEngine.h"
-#include "dataservice/DataFrame.h"
 #include "dataservice/DataServiceClient.h"
+#include "dataservice/ReplyCodec.h"
 
 #include <QCborValue>
 #include <QCoreApplication>

@@ -78,9 +78,14 @@ void ensureDatabase(const QString &root, const QString &fileName) {
         return;
     const QString schema = readScript(root, QStringLiteral("schema.sql"));
     const QString seed = readScript(root, QStringLiteral("seed.sql"));
-    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
-        throw ECmError(
-            QStringLiteral("无法创建数据目录：%1").arg(QFileInfo(fileName).absolutePath()));
+    // The databases hold password digests: the folder is the server
+    // account's (and its group's) alone, and so are the files.
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QFileInfo::exists(folder) &&
+        (!QDir().mkpath(folder) ||
+         !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadGroup | QFile::ExeGroup)))
+        throw ECmError(QStringLiteral("无法创建数据目录：%1").arg(folder));
     const QString temporary =
         fileName + QStringLiteral(".%1.creating").arg(QUuid::createUuid().toString(QUuid::Id128));
     auto removeTemporary = [&] {
@@ -96,6 +101,9 @@ void ensureDatabase(const QString &root, const QString &fileName) {
         // The file must stand on its own: fold the log into it before renaming.
         database.runScript(QStringLiteral("pragma wal_checkpoint(truncate);"));
         database.close();
+        if (!QFile::setPermissions(temporary,
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup))
+            throw ECmError(QStringLiteral("无法设置 %1 的权限").arg(temporary));
     } catch (const ECmError &error) {
         removeTemporary();
         throw ECmError(QStringLiteral("创建数据库失败：%1").arg(error.message()));

@@ -1,12 +1,18 @@
 #include "ServerContainerUnit.h"
 
+#include "CmErrors.h"
 #include "ServerMethodsUnit.h"
+#include "SqliteDataEngine.h"
 #include "dataservice/DataFrame.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTcpSocket>
+#include <cerrno>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace dataservice;
 
@@ -23,15 +29,59 @@ void ServerLog(const QString &message) {
 
 namespace {
 
-// How long a started frame may take to arrive completely.
-constexpr int FrameCompletionTimeoutMs = 60000;
 // Polling slice of the session loop, so that a stop request is seen.
 constexpr int PollMs = 200;
+// Bytes the socket reads ahead of the session's frame reader.
+constexpr qint64 SocketReadBuffer = 64 * 1024;
+// Unsent reply bytes at which a long reply waits for the client to read.
+constexpr qint64 ReplyBacklog = 1024 * 1024;
+// How often a running statement looks whether its client is still there.
+constexpr int PeerCheckMs = 100;
+
+// True when the client closed its side (or the connection broke): what is
+// left to read is the end of the stream.
+bool peerHasClosed(qintptr descriptor) {
+    char byte;
+    const ssize_t n = ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// The request bytes one session holds, counted against the server's total.
+class TBufferBudget {
+public:
+    TBufferBudget(std::atomic<qint64> &total, qint64 max) : FTotal(total), FMax(max) {}
+    ~TBufferBudget() { FTotal -= FHeld; }
+    // Holds `bytes` from now on; false (holding nothing more) when the total
+    // would exceed the maximum.
+    bool hold(qint64 bytes) {
+        const qint64 delta = bytes - FHeld;
+        if (delta > 0 && FTotal.fetch_add(delta) + delta > FMax) {
+            FTotal -= delta;
+            return false;
+        }
+        if (delta < 0)
+            FTotal += delta;
+        FHeld = bytes;
+        return true;
+    }
+
+private:
+    std::atomic<qint64> &FTotal;
+    qint64 FMax;
+    qint64 FHeld = 0;
+};
+
+QDeadlineTimer deadlineIn(int ms) {
+    return ms > 0 ? QDeadlineTimer(ms) : QDeadlineTimer(QDeadlineTimer::Forever);
+}
 
 } // namespace
 
-TSessionThread::TSessionThread(qintptr descriptor, quint64 number, QObject *parent)
-    : QThread(parent), FDescriptor(descriptor), FNumber(number) {}
+TSessionThread::TSessionThread(qintptr descriptor, quint64 number, const QHostAddress &peer,
+                               const TServerSettings &settings, TDataEngine &engine,
+                               std::atomic<qint64> &bufferedBytes, QObject *parent)
+    : QThread(parent), FDescriptor(descriptor), FNumber(number), FPeer(peer), FSettings(settings),
+      FEngine(engine), FBufferedBytes(bufferedBytes) {}
 
 void TSessionThread::run() {
     QTcpSocket socket;
@@ -39,12 +89,26 @@ void TSessionThread::run() {
         ServerLog(QStringLiteral("session %1: cannot take the connection: %2")
                       .arg(FNumber)
                       .arg(socket.errorString()));
+        ::close(int(FDescriptor));
         return;
     }
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket.setReadBufferSize(SocketReadBuffer);
     const QString peer =
         QStringLiteral("%1:%2").arg(socket.peerAddress().toString()).arg(socket.peerPort());
-    TServerMethods methods;
+    TServerMethods methods(FEngine);
+    QElapsedTimer peerCheck;
+    peerCheck.start();
+    methods.setInterruptCheck([&]() -> QString {
+        if (FStop)
+            return QStringLiteral("服务器正在停止，语句已中止");
+        if (peerCheck.hasExpired(PeerCheckMs)) {
+            peerCheck.restart();
+            if (peerHasClosed(FDescriptor))
+                return QStringLiteral("客户端已断开，语句已中止");
+        }
+        return QString();
+    });
     methods.start();
     ServerLog(QStringLiteral("session %1 started for %2 on database \"%3\"")
                   .arg(FNumber)
@@ -53,6 +117,34 @@ void TSessionThread::run() {
         ServerLog(
             QStringLiteral("session %1: start failed: %2").arg(FNumber).arg(methods.startError()));
 
+    QString reason = QStringLiteral("client disconnected");
+    // Waits until at most `backlog` bytes are unsent; false with the reason
+    // when the server stops, the client goes, or it reads nothing for a
+    // frame timeout.
+    auto drain = [&](qint64 backlog) {
+        QDeadlineTimer stalled = deadlineIn(FSettings.FrameTimeoutMs);
+        qint64 unsent = socket.bytesToWrite();
+        while (unsent > backlog) {
+            if (socket.state() != QAbstractSocket::ConnectedState) {
+                reason = QStringLiteral("client disconnected before the reply was sent");
+                return false;
+            }
+            socket.waitForBytesWritten(PollMs);
+            if (FStop) {
+                reason = QStringLiteral("server stopping");
+                return false;
+            }
+            if (socket.bytesToWrite() < unsent) {
+                unsent = socket.bytesToWrite();
+                stalled = deadlineIn(FSettings.FrameTimeoutMs);
+            } else if (stalled.hasExpired()) {
+                reason = QStringLiteral("client read nothing of its reply for %1 ms")
+                             .arg(FSettings.FrameTimeoutMs);
+                return false;
+            }
+        }
+        return true;
+    };
     // Parts of a long reply go out while the statement runs; the socket's
     // buffer is drained whenever it holds more than a few parts.
     bool clientGone = false;
@@ -60,55 +152,61 @@ void TSessionThread::run() {
         if (clientGone)
             return;
         socket.write(frame);
-        while (socket.bytesToWrite() > 1024 * 1024) {
-            if (!socket.waitForBytesWritten(PollMs) &&
-                (FStop || socket.state() != QAbstractSocket::ConnectedState)) {
-                clientGone = true;
-                return;
-            }
-        }
+        socket.flush();
+        if (!drain(ReplyBacklog))
+            clientGone = true;
     });
     TFrameReader reader(MaxRequestSize);
-    QString reason = QStringLiteral("client disconnected");
+    TBufferBudget budget(FBufferedBytes, FSettings.MaxBufferedBytes);
     QDeadlineTimer frameDeadline = QDeadlineTimer::Forever;
-    bool running = true;
-    while (running) {
+    QDeadlineTimer idleDeadline = deadlineIn(FSettings.IdleTimeoutMs);
+    while (true) {
         QCborMap request;
         const auto state = reader.next(request);
         if (state == TFrameReader::TState::Error) {
             reason = QStringLiteral("malformed request: %1").arg(reader.errorText());
             break;
         }
-        if (state == TFrameReader::TState::Frame) {
+        // The frame deadline runs whenever part of a frame is waiting, also
+        // when it came right behind a complete one.
+        if (!reader.hasPartialFrame())
             frameDeadline = QDeadlineTimer::Forever;
-            const QByteArray reply = methods.handleFrame(request);
-            socket.write(reply);
-            while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState) {
-                if (!socket.waitForBytesWritten(PollMs) && FStop) {
-                    reason = QStringLiteral("server stopping");
-                    running = false;
-                    break;
-                }
-            }
-            if (socket.state() != QAbstractSocket::ConnectedState) {
-                reason = QStringLiteral("client disconnected before the reply was sent");
+        else if (frameDeadline.isForever())
+            frameDeadline = deadlineIn(FSettings.FrameTimeoutMs);
+        const qint64 frameBytes =
+            reader.hasPartialFrame() ? reader.bufferedBytes() + reader.bytesWanted() : 0;
+        if (!budget.hold(frameBytes)) {
+            reason = QStringLiteral("request of %1 bytes refused: the server's request buffers "
+                                    "([Server] MaxBufferedRequestMB) are full")
+                         .arg(frameBytes);
+            break;
+        }
+        if (state == TFrameReader::TState::Frame) {
+            socket.write(methods.handleFrame(request));
+            socket.flush();
+            if (clientGone || !drain(0))
                 break;
-            }
+            idleDeadline = deadlineIn(FSettings.IdleTimeoutMs);
             continue;
         }
         if (socket.bytesAvailable() > 0) {
-            if (!reader.hasPartialFrame())
-                frameDeadline.setRemainingTime(FrameCompletionTimeoutMs);
-            reader.append(socket.readAll());
+            // No more than the frame needs: the rest waits in the socket.
+            reader.append(
+                socket.read(qMin(socket.bytesAvailable(), qMax<qint64>(reader.bytesWanted(), 1))));
             continue;
         }
         if (FStop) {
             reason = QStringLiteral("server stopping");
             break;
         }
-        if (reader.hasPartialFrame() && frameDeadline.hasExpired()) {
+        if (frameDeadline.hasExpired()) {
             reason = QStringLiteral("request frame not completed within %1 ms")
-                         .arg(FrameCompletionTimeoutMs);
+                         .arg(FSettings.FrameTimeoutMs);
+            break;
+        }
+        if (!reader.hasPartialFrame() && idleDeadline.hasExpired()) {
+            reason = QStringLiteral("idle for %1 ms ([Server] IdleTimeout)")
+                         .arg(FSettings.IdleTimeoutMs);
             break;
         }
         if (!socket.waitForReadyRead(PollMs) && socket.state() != QAbstractSocket::ConnectedState) {
@@ -131,7 +229,19 @@ TServerContainer::~TServerContainer() {
 }
 
 bool TServerContainer::start(quint16 port) {
-    return listen(QHostAddress::Any, port);
+    FError.clear();
+    try {
+        FSettings = TServerSettings::read();
+        FEngine = std::make_unique<TSqliteEngine>(FSettings.Limits);
+    } catch (const ECmError &error) {
+        FError = error.message();
+        return false;
+    }
+    return listen(FSettings.bindAddress(), port);
+}
+
+QString TServerContainer::startError() const {
+    return FError.isEmpty() ? errorString() : FError;
 }
 
 void TServerContainer::stop() {
@@ -151,23 +261,36 @@ void TServerContainer::stop() {
 }
 
 void TServerContainer::incomingConnection(qintptr descriptor) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    QHostAddress peer;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        peer = NormalizedAddress(QHostAddress(reinterpret_cast<const sockaddr *>(&address)));
+    auto refuse = [&](const QString &why) {
+        ServerLog(QStringLiteral("connection from %1 refused: %2").arg(peer.toString(), why));
+        ::close(int(descriptor));
+    };
+    if (!FSettings.allows(peer))
+        return refuse(QStringLiteral("address not in [Server] AllowFrom"));
     QMutexLocker lock(&FMutex);
     // Threads of sessions that ended are reaped here.
+    int fromPeer = 0;
     for (qsizetype i = FSessions.size() - 1; i >= 0; --i) {
         if (FSessions[i]->isFinished()) {
             FSessions[i]->wait();
             delete FSessions.takeAt(i);
+        } else if (FSessions[i]->peer() == peer) {
+            ++fromPeer;
         }
     }
-    if (FSessions.size() >= MaxSessions) {
-        ServerLog(
-            QStringLiteral("connection refused: %1 sessions already running").arg(MaxSessions));
-        QTcpSocket refused;
-        refused.setSocketDescriptor(descriptor);
-        refused.abort();
-        return;
-    }
-    auto *session = new TSessionThread(descriptor, FNextNumber++);
+    if (FSessions.size() >= MaxSessions)
+        return refuse(QStringLiteral("%1 sessions already running").arg(MaxSessions));
+    if (fromPeer >= FSettings.MaxSessionsPerAddress)
+        return refuse(QStringLiteral("%1 sessions of this address already running "
+                                     "([Server] MaxSessionsPerAddress)")
+                          .arg(fromPeer));
+    auto *session =
+        new TSessionThread(descriptor, FNextNumber++, peer, FSettings, *FEngine, FBufferedBytes);
     FSessions.append(session);
     session->start();
 }

@@ -2,13 +2,9 @@
 
 #include "CmAPI.h"
 #include "CmErrors.h"
-#include "DatabaseSetup.h"
-#include "dataservice/DataFrame.h"
+#include "dataservice/ReplyCodec.h"
 
-#include <QCborStreamWriter>
-#include <QCborValue>
 #include <QRegularExpression>
-#include <functional>
 
 using namespace dataservice;
 
@@ -17,78 +13,77 @@ namespace {
 // Longest database name used from config.ini.
 constexpr int DataBaseNameMax = 31;
 
-QCborMap errorReply(const QString &message) {
+QByteArray errorReply(const QCborValue &id, const QString &message) {
     QCborMap reply;
     reply.insert(QStringLiteral("ok"), false);
     reply.insert(QStringLiteral("error"), message);
-    return reply;
+    return encodeReplyFrame(id, reply);
 }
 
-// Writes the rows of a statement straight into CBOR, as an array of row
-// arrays (of indefinite length, since the count is known only at the end).
-class TCborRowSink : public TRowSink {
+// Writes the rows of a statement straight into the frames of the reply; a
+// part goes to the sender as soon as it is full.
+class TFrameRowSink : public TRowSink {
 public:
-    QByteArray Rows;
-    QList<TDataColumn> Columns;
-    // Receives a finished part of the rows (a CBOR array) while the
-    // statement still runs; reset tells that the rows sent so far are void.
-    std::function<void(const QByteArray &rows, bool reset)> SendPart;
-    // Size at which a part of the rows is sent ahead.
-    qsizetype PartBytes = 64 * 1024;
-
-    TCborRowSink() { restart(); }
+    TFrameRowSink(const QCborValue &id, std::function<void(const QByteArray &frame)> sender)
+        : FEncoder(id, TServerMethods::PartBytes), FSend(std::move(sender)) {}
 
     void start(int columnCount) override {
-        if (FPartsSent && SendPart)
-            SendPart(QByteArray(), true);
+        if (FPartsSent)
+            FSend(FEncoder.takeReset());
+        else
+            FEncoder.dropRows();
         FPartsSent = false;
-        Columns.clear();
-        FColumns = columnCount;
-        restart();
-    }
-    void null() override { cell()->append(nullptr); }
-    void boolean(bool value) override { cell()->append(value); }
-    void integer(qint64 value) override { cell()->append(value); }
-    void real(double value) override { cell()->append(value); }
-    void text(const char *utf8, int bytes) override { cell()->appendTextString(utf8, bytes); }
-    void blob(const char *data, int bytes) override { cell()->appendByteString(data, bytes); }
-    void endRow() override {
-        cell()->endArray();
+        FColumns.clear();
+        FCells = columnCount;
         FInRow = false;
-        if (SendPart && Rows.size() >= PartBytes) {
-            close();
-            SendPart(Rows, false);
+    }
+    void null() override { cell().null(); }
+    void boolean(bool value) override { cell().boolean(value); }
+    void integer(qint64 value) override { cell().integer(value); }
+    void real(double value) override { cell().real(value); }
+    void text(const char *utf8, int bytes) override { cell().text(utf8, bytes); }
+    void blob(const char *data, int bytes) override { cell().bytes(data, bytes); }
+    void endRow() override {
+        FEncoder.endRow();
+        FInRow = false;
+        if (FSend && FEncoder.partFull()) {
+            FSend(FEncoder.takePart());
             FPartsSent = true;
-            restart();
         }
     }
-    void finish(const QList<TDataColumn> &columns) override { Columns = columns; }
-    // Closes the rows array.
-    void close() {
-        FWriter->endArray();
-        FWriter.reset();
-    }
+    void finish(const QList<TDataColumn> &columns) override { FColumns = columns; }
+
+    QByteArray takeReply() { return FEncoder.takeReply(FColumns); }
 
 private:
-    void restart() {
-        FWriter.reset();
-        Rows.clear();
-        FWriter = std::make_unique<QCborStreamWriter>(&Rows);
-        FWriter->startArray();
-        FInRow = false;
-    }
-    QCborStreamWriter *cell() {
+    TCborWriter &cell() {
         if (!FInRow) {
-            FWriter->startArray(quint64(FColumns));
+            FEncoder.startRow(FCells);
             FInRow = true;
         }
-        return FWriter.get();
+        return FEncoder.cells();
     }
 
-    std::unique_ptr<QCborStreamWriter> FWriter;
-    int FColumns = 0;
+    TReplyEncoder FEncoder;
+    std::function<void(const QByteArray &frame)> FSend;
+    QList<TDataColumn> FColumns;
+    int FCells = 0;
     bool FInRow = false;
     bool FPartsSent = false;
+};
+
+// An execute keeps no rows.
+class TDiscardSink : public TRowSink {
+public:
+    void start(int) override {}
+    void null() override {}
+    void boolean(bool) override {}
+    void integer(qint64) override {}
+    void real(double) override {}
+    void text(const char *, int) override {}
+    void blob(const char *, int) override {}
+    void endRow() override {}
+    void finish(const QList<TDataColumn> &) override {}
 };
 
 bool isComponentName(const QString &name) {
@@ -106,27 +101,14 @@ QString reverseText(const QString &value) {
     return QString::fromUcs4(reversed.constData(), reversed.size());
 }
 
-// Starts a hand-written reply map of `entries` entries with the request id and
-// `flag` set to true; the caller writes the remaining entries (rows already
-// encoded go in last, appended to the payload as they are).
-void startReplyMap(QCborStreamWriter &writer, quint64 entries, const QCborValue &id,
-                   QLatin1String flag) {
-    writer.startMap(entries);
-    writer.append(QLatin1String("id"));
-    id.toCbor(writer);
-    writer.append(flag);
-    writer.append(true);
-}
-
 } // namespace
 
-TServerMethods::TServerMethods() = default;
+TServerMethods::TServerMethods(TDataEngine &engine) : FEngine(engine) {}
 
 TServerMethods::~TServerMethods() {
-    // Providers go before their connection.
     FProviders.clear();
     if (FConnection)
-        FConnection->close();
+        FEngine.release(std::move(FConnection));
 }
 
 void TServerMethods::start() {
@@ -134,18 +116,14 @@ void TServerMethods::start() {
                                     QStringLiteral("finance"), DataBaseNameMax)
                         .trimmed();
     try {
-        const QString root = GetAppPath();
-        const QString file = dbsetup::databaseFile(root, FDataBaseName);
-        dbsetup::ensureDatabase(root, file);
-        auto connection = std::make_unique<TSqliteDatabase>();
-        connection->open(file, true);
-        connection->prepareSchema();
-        FConnection = std::move(connection);
+        FConnection = FEngine.connect(GetAppPath(), FDataBaseName);
+        FConnection->setInterruptCheck(FInterruptCheck);
         createProviders();
     } catch (const ECmError &error) {
         FStartError = error.message();
         FProviders.clear();
-        FConnection.reset();
+        if (FConnection)
+            FEngine.release(std::move(FConnection));
     }
 }
 
@@ -180,91 +158,62 @@ bool TServerMethods::hasProvider(const QString &name) const {
     return false;
 }
 
-QCborMap TServerMethods::handle(const QCborMap &request) {
-    QCborMap reply;
-    const QCborValue id = request.value(QStringLiteral("id"));
-    auto finish = [&](QCborMap map) {
-        map.insert(QStringLiteral("id"), id);
-        return map;
-    };
-    const QString serverClass = request.value(QStringLiteral("class")).toString();
-    if (serverClass.compare(QLatin1String(ServerClassName), Qt::CaseInsensitive) != 0)
-        return finish(errorReply(QStringLiteral("服务器类“%1”不存在").arg(serverClass)));
+QString TServerMethods::validate(const QCborMap &map, TRequest &request) const {
+    request.Id = map.value(QStringLiteral("id"));
+    const QCborValue serverClass = map.value(QStringLiteral("class"));
+    if (serverClass.toString().compare(QLatin1String(ServerClassName), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("服务器类“%1”不存在").arg(serverClass.toString());
     if (!FStartError.isEmpty())
-        return finish(errorReply(FStartError));
-    const QString op = request.value(QStringLiteral("op")).toString();
-    const QString text = request.value(QStringLiteral("text")).toString();
-    if (op == QLatin1String(OpEchoString) || op == QLatin1String(OpReverseString)) {
+        return FStartError;
+    request.Op = map.value(QStringLiteral("op")).toString();
+    const QCborValue text = map.value(QStringLiteral("text"));
+    if (!text.isString() && !text.isUndefined() && !text.isNull())
+        return QStringLiteral("命令文本必须是文本");
+    request.Text = text.toString();
+    if (request.Op == QLatin1String(OpEchoString) || request.Op == QLatin1String(OpReverseString))
+        return QString();
+    if (request.Op != QLatin1String(OpOpen) && request.Op != QLatin1String(OpExecute))
+        return QStringLiteral("未知的操作“%1”").arg(request.Op);
+    request.Provider = map.value(QStringLiteral("provider")).toString();
+    if (!hasProvider(request.Provider))
+        return QStringLiteral("找不到数据提供者“%1”").arg(request.Provider);
+    if (request.Text.trimmed().isEmpty())
+        return QStringLiteral("未指定命令文本");
+    return QString();
+}
+
+QByteArray TServerMethods::dispatch(const TRequest &request) {
+    if (request.Op == QLatin1String(OpEchoString) || request.Op == QLatin1String(OpReverseString)) {
+        QCborMap reply;
         reply.insert(QStringLiteral("ok"), true);
-        reply.insert(QStringLiteral("value"),
-                     op == QLatin1String(OpEchoString) ? text : reverseText(text));
-        return finish(reply);
+        reply.insert(QStringLiteral("value"), request.Op == QLatin1String(OpEchoString)
+                                                  ? request.Text
+                                                  : reverseText(request.Text));
+        return encodeReplyFrame(request.Id, reply);
     }
-    if (op != QLatin1String(OpOpen) && op != QLatin1String(OpExecute))
-        return finish(errorReply(QStringLiteral("未知的操作“%1”").arg(op)));
-    const QString provider = request.value(QStringLiteral("provider")).toString();
-    if (!hasProvider(provider))
-        return finish(errorReply(QStringLiteral("找不到数据提供者“%1”").arg(provider)));
-    if (text.trimmed().isEmpty())
-        return finish(errorReply(QStringLiteral("未指定命令文本")));
     try {
-        if (op == QLatin1String(OpExecute)) {
-            FConnection->run(text);
-            reply.insert(QStringLiteral("ok"), true);
-            return finish(reply);
-        }
-        TCborRowSink sink;
-        if (FSendPart) {
-            sink.SendPart = [&](const QByteArray &rows, bool reset) {
-                QByteArray payload;
-                {
-                    QCborStreamWriter writer(&payload);
-                    startReplyMap(writer, 3, id, QLatin1String("more"));
-                    if (reset) {
-                        writer.append(QLatin1String("reset"));
-                        writer.append(true);
-                    } else {
-                        writer.append(QLatin1String("rows"));
-                    }
-                }
-                payload.append(rows);
-                FSendPart(encodeFramePayload(payload));
-            };
-        }
-        FConnection->run(text, sink);
-        sink.close();
-        // The reply map is written by hand so that the rows already encoded
-        // go in as they are: id, ok, columns, then rows last.
-        QByteArray payload;
-        {
-            QCborStreamWriter writer(&payload);
-            startReplyMap(writer, 4, id, QLatin1String("ok"));
-            writer.append(QLatin1String("columns"));
-            writer.startArray(quint64(sink.Columns.size()));
-            for (const TDataColumn &column : sink.Columns) {
-                writer.startArray(2);
-                writer.append(column.Name);
-                writer.append(qint64(column.DataType));
-                writer.endArray();
-            }
-            writer.endArray();
-            writer.append(QLatin1String("rows"));
-        }
-        payload.append(sink.Rows);
-        FEncodedReply = payload;
-        return QCborMap();
+        if (request.Op == QLatin1String(OpOpen))
+            return open(request);
+        TDiscardSink sink;
+        FConnection->run(request.Text, sink);
+        QCborMap reply;
+        reply.insert(QStringLiteral("ok"), true);
+        return encodeReplyFrame(request.Id, reply);
     } catch (const ECmError &error) {
-        return finish(errorReply(error.message()));
+        return errorReply(request.Id, error.message());
     }
 }
 
-QByteArray TServerMethods::handleFrame(const QCborMap &request) {
-    FEncodedReply.clear();
-    const QCborMap reply = handle(request);
-    if (!FEncodedReply.isEmpty()) {
-        const QByteArray payload = std::move(FEncodedReply);
-        FEncodedReply.clear();
-        return encodeFramePayload(payload);
-    }
-    return encodeFrame(reply);
+QByteArray TServerMethods::open(const TRequest &request) {
+    TFrameRowSink sink(request.Id, FSendPart);
+    FConnection->run(request.Text, sink);
+    return sink.takeReply();
+}
+
+QByteArray TServerMethods::handleFrame(const QCborMap &map) {
+    TRequest request;
+    const QString error = validate(map, request);
+    if (!error.isEmpty())
+        return errorReply(request.Id, error);
+    return dispatch(request);
 }

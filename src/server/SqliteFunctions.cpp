@@ -1,6 +1,7 @@
 #include "SqliteFunctions.h"
 
 #include "CmAPI.h"
+#include "CmErrors.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -608,16 +609,49 @@ const TScalarFunction ScalarFunctions[] = {
 
 } // namespace
 
+namespace {
+
+const char *&registrationFault() {
+    static const char *name = nullptr;
+    return name;
+}
+
+// The return code of one registration; a name set with
+// setRegistrationFaultForTesting fails as if the engine had refused it.
+int registered(const char *name, int rc) {
+    const char *fault = registrationFault();
+    return fault && std::strcmp(fault, name) == 0 ? SQLITE_ERROR : rc;
+}
+
+} // namespace
+
 TCompatState *installCompatFunctions(sqlite3 *db) {
     auto *state = new TCompatState;
     state->Db = db;
+    auto check = [&](const char *kind, const char *name, int rc) {
+        if (rc == SQLITE_OK)
+            return;
+        releaseCompatState(state);
+        throw ECmError(QStringLiteral("无法在数据库连接上注册%1 %2：%3")
+                           .arg(QString::fromUtf8(kind), QString::fromUtf8(name),
+                                QString::fromUtf8(sqlite3_errstr(rc))));
+    };
     for (const TScalarFunction &function : ScalarFunctions)
-        sqlite3_create_function_v2(db, function.Name, function.ArgumentCount, function.Flags, state,
-                                   function.Call, function.Step, function.Final, nullptr);
+        check("函数", function.Name,
+              registered(function.Name,
+                         sqlite3_create_function_v2(db, function.Name, function.ArgumentCount,
+                                                    function.Flags, state, function.Call,
+                                                    function.Step, function.Final, nullptr)));
     for (const TTableFunction &function : TableFunctions)
-        sqlite3_create_module_v2(db, function.Name, &FunctionModule,
-                                 const_cast<TTableFunction *>(&function), nullptr);
+        check("表值函数", function.Name,
+              registered(function.Name, sqlite3_create_module_v2(
+                                            db, function.Name, &FunctionModule,
+                                            const_cast<TTableFunction *>(&function), nullptr)));
     return state;
+}
+
+void setRegistrationFaultForTesting(const char *name) {
+    registrationFault() = name;
 }
 
 void releaseCompatState(TCompatState *state) {

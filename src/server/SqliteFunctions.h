@@ -14,8 +14,13 @@ namespace sqlitefn {
 struct TCompatState;
 
 // Registers everything on the connection; the state is freed with
-// releaseCompatState before the connection closes.
+// releaseCompatState before the connection closes. Raises ECmError naming
+// the function when the engine refuses a registration (nothing is left
+// registered state-wise: the caller closes the connection).
 TCompatState *installCompatFunctions(sqlite3 *db);
+// Tests only: the registration of the function or table-valued function of
+// that name fails from now on (nullptr: none fails). The name must stay valid.
+void setRegistrationFaultForTesting(const char *name);
 void releaseCompatState(TCompatState *state);
 
 } // namespace sqlitefn

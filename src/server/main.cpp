@@ -81,13 +81,17 @@ int main(int argc, char **argv) {
     TServerContainer server;
     if (!server.start(port)) {
         ServerLog(
-            QStringLiteral("cannot listen on port %1: %2").arg(port).arg(server.errorString()));
+            QStringLiteral("cannot listen on port %1: %2").arg(port).arg(server.startError()));
         return 1;
     }
     ServerLog(
         QStringLiteral("Server%1 root %2")
             .arg(FileVersionText(QCoreApplication::applicationFilePath(), true), GetAppPath()));
-    ServerLog(QStringLiteral("listening on port %1").arg(server.serverPort()));
+    ServerLog(QStringLiteral("listening on port %1 (%2)")
+                  .arg(server.serverPort())
+                  .arg(server.settings().Bind.isEmpty()
+                           ? QStringLiteral("every address; [Server] Bind narrows it")
+                           : QStringLiteral("address %1").arg(server.settings().Bind)));
     const int rc = app.exec();
     server.stop();
     ServerLog(QStringLiteral("stopped"));

@@ -1,12 +1,7 @@
 #include "DataFrame.h"
 
-#include "CmErrors.h"
-
-#include <QCborArray>
 #include <QCborValue>
 #include <QtEndian>
-#include <cmath>
-#include <cstring>
 
 namespace dataservice {
 
@@ -14,18 +9,37 @@ QByteArray encodeFrame(const QCborMap &message) {
     return encodeFramePayload(message.toCborValue().toCbor());
 }
 
+void writeFrameHeader(char *header, quint32 length) {
+    header[0] = FrameMagic0;
+    header[1] = FrameMagic1;
+    header[2] = static_cast<char>(FrameVersion);
+    header[3] = '\0';
+    qToBigEndian<quint32>(length, header + 4);
+}
+
 QByteArray encodeFramePayload(const QByteArray &payload) {
-    QByteArray frame;
-    frame.reserve(FrameHeaderSize + payload.size());
-    frame.append(FrameMagic0);
-    frame.append(FrameMagic1);
-    frame.append(static_cast<char>(FrameVersion));
-    frame.append('\0');
-    char length[4];
-    qToBigEndian<quint32>(static_cast<quint32>(payload.size()), length);
-    frame.append(length, 4);
+    QByteArray frame(FrameHeaderSize, Qt::Uninitialized);
+    writeFrameHeader(frame.data(), static_cast<quint32>(payload.size()));
     frame.append(payload);
     return frame;
+}
+
+void TFrameReader::append(const QByteArray &bytes) {
+    const bool hadHeader = FBuffer.size() >= FrameHeaderSize;
+    FBuffer.append(bytes);
+    // Room for the whole frame at once, rather than growing by doubling.
+    const qint64 length = pendingLength();
+    if (!hadHeader && length >= 0 && length <= FMaxPayload)
+        FBuffer.reserve(qsizetype(FrameHeaderSize + length));
+}
+
+qint64 TFrameReader::bytesWanted() const {
+    if (FBuffer.size() < FrameHeaderSize)
+        return FrameHeaderSize - FBuffer.size();
+    const qint64 length = pendingLength();
+    if (length > FMaxPayload)
+        return 0;
+    return qMax<qint64>(0, FrameHeaderSize + length - FBuffer.size());
 }
 
 qint64 TFrameReader::pendingLength() const {
@@ -79,467 +93,15 @@ TFrameReader::TState TFrameReader::nextPayload(QByteArray &payload) {
     if (FBuffer.size() < FrameHeaderSize + length)
         return TState::NeedMore;
     if (FBuffer.size() == FrameHeaderSize + length) {
-        payload = FBuffer.mid(FrameHeaderSize);
-        FBuffer.clear();
+        // The buffer becomes the payload in place, without a second copy.
+        payload = std::move(FBuffer);
+        payload.remove(0, FrameHeaderSize);
+        FBuffer = QByteArray();
     } else {
         payload = FBuffer.mid(FrameHeaderSize, length);
         FBuffer.remove(0, FrameHeaderSize + length);
     }
     return TState::Frame;
-}
-
-static QCborValue cellToCbor(const QVariant &cell) {
-    if (!cell.isValid() || cell.isNull())
-        return QCborValue(QCborValue::Null);
-    switch (cell.typeId()) {
-    case QMetaType::Bool:
-        return QCborValue(cell.toBool());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QCborValue(cell.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QCborValue(cell.toDouble());
-    case QMetaType::QByteArray:
-        return QCborValue(cell.toByteArray());
-    default:
-        return QCborValue(cell.toString());
-    }
-}
-
-QCborMap packetToCbor(const TDataPacket &packet) {
-    QCborArray columns;
-    for (const TDataColumn &column : packet.Columns)
-        columns.append(QCborArray{column.Name, column.DataType});
-    QCborArray rows;
-    for (const TDataRow &row : packet.Rows) {
-        QCborArray cells;
-        for (const QVariant &cell : row)
-            cells.append(cellToCbor(cell));
-        rows.append(cells);
-    }
-    QCborMap map;
-    map.insert(QStringLiteral("columns"), columns);
-    map.insert(QStringLiteral("rows"), rows);
-    return map;
-}
-
-static QVariant cellValue(const QCborValue &value) {
-    switch (value.type()) {
-    case QCborValue::Null:
-    case QCborValue::Undefined:
-        return {};
-    case QCborValue::Integer:
-        return QVariant::fromValue<qint64>(value.toInteger());
-    case QCborValue::Double:
-        return value.toDouble();
-    case QCborValue::True:
-        return true;
-    case QCborValue::False:
-        return false;
-    case QCborValue::String:
-        return value.toString();
-    case QCborValue::ByteArray:
-        return value.toByteArray();
-    default:
-        throw ECmError(QStringLiteral("数据包格式错误：不支持的数据类型"));
-    }
-}
-
-TDataPacket packetFromCbor(const QCborMap &map) {
-    const QCborValue columnsValue = map.value(QStringLiteral("columns"));
-    const QCborValue rowsValue = map.value(QStringLiteral("rows"));
-    if (!columnsValue.isArray() || !rowsValue.isArray())
-        throw ECmError(QStringLiteral("数据包格式错误：缺少列或行"));
-    TDataPacket packet;
-    for (const QCborValue &columnValue : columnsValue.toArray()) {
-        const QCborArray column = columnValue.toArray();
-        if (column.size() != 2 || !column[0].isString() || !column[1].isInteger())
-            throw ECmError(QStringLiteral("数据包格式错误：列说明无效"));
-        packet.Columns.append(
-            TDataColumn{column[0].toString(), static_cast<int>(column[1].toInteger())});
-    }
-    const QCborArray rows = rowsValue.toArray();
-    packet.Rows.reserve(rows.size());
-    for (const QCborValue &rowValue : rows) {
-        const QCborArray cells = rowValue.toArray();
-        if (!rowValue.isArray() || cells.size() != packet.Columns.size())
-            throw ECmError(QStringLiteral("数据包格式错误：行的列数不符"));
-        TDataRow row;
-        row.reserve(cells.size());
-        for (const QCborValue &cell : cells)
-            row.append(cellValue(cell));
-        packet.Rows.append(row);
-    }
-    return packet;
-}
-
-namespace {
-
-// A small reader of the CBOR a reply is made of, working on the bytes
-// directly: it is the hot path of every open, and building QVariants straight
-// from the bytes costs a fraction of a general-purpose stream reader.
-class TCborCursor {
-public:
-    TCborCursor(const QByteArray &bytes)
-        : FPos(reinterpret_cast<const uchar *>(bytes.constData())), FEnd(FPos + bytes.size()) {}
-
-    bool atEnd() const { return FPos >= FEnd; }
-    bool atBreak() const { return FPos < FEnd && *FPos == 0xff; }
-    bool skipBreak() {
-        if (!atBreak())
-            return false;
-        ++FPos;
-        return true;
-    }
-    int peekMajor() const { return FPos < FEnd ? (*FPos >> 5) : -1; }
-
-    // The head of the next item: major type, argument, indefinite length.
-    bool head(int &major, quint64 &argument, bool &indefinite) {
-        if (FPos >= FEnd)
-            return false;
-        const uchar initial = *FPos++;
-        major = initial >> 5;
-        const int info = initial & 0x1f;
-        indefinite = false;
-        if (info < 24) {
-            argument = quint64(info);
-            return true;
-        }
-        if (info == 31) {
-            indefinite = true;
-            argument = 0;
-            return major >= 2 && major <= 5;
-        }
-        if (info > 27)
-            return false;
-        const int size = 1 << (info - 24);
-        if (FEnd - FPos < size)
-            return false;
-        argument = 0;
-        for (int i = 0; i < size; ++i)
-            argument = (argument << 8) | *FPos++;
-        return true;
-    }
-
-    bool text(QString &result) {
-        int major;
-        quint64 length;
-        bool indefinite;
-        if (!head(major, length, indefinite) || major != 3)
-            return false;
-        if (!indefinite)
-            return chunk(length, result);
-        result.clear();
-        while (!atBreak()) {
-            QString part;
-            if (!text(part))
-                return false;
-            result += part;
-        }
-        return skipBreak();
-    }
-
-    bool integer(qint64 &result) {
-        int major;
-        quint64 argument;
-        bool indefinite;
-        if (!head(major, argument, indefinite) || (major != 0 && major != 1))
-            return false;
-        result = major == 0 ? qint64(argument) : -1 - qint64(argument);
-        return true;
-    }
-
-    bool cell(QVariant &result) {
-        const uchar initial = FPos < FEnd ? *FPos : 0;
-        int major;
-        quint64 argument;
-        bool indefinite;
-        switch (initial) {
-        case 0xf4:
-            ++FPos;
-            result = false;
-            return true;
-        case 0xf5:
-            ++FPos;
-            result = true;
-            return true;
-        case 0xf6:
-        case 0xf7:
-            ++FPos;
-            result = QVariant();
-            return true;
-        case 0xf9:
-        case 0xfa:
-        case 0xfb:
-            return real(result);
-        default:
-            break;
-        }
-        switch (initial >> 5) {
-        case 0:
-        case 1: {
-            qint64 value;
-            if (!integer(value))
-                return false;
-            result = QVariant::fromValue<qint64>(value);
-            return true;
-        }
-        case 3: {
-            QString value;
-            if (!text(value))
-                return false;
-            result = std::move(value);
-            return true;
-        }
-        case 2: {
-            if (!head(major, argument, indefinite) || indefinite || quint64(FEnd - FPos) < argument)
-                return false;
-            result = QByteArray(reinterpret_cast<const char *>(FPos), qsizetype(argument));
-            FPos += argument;
-            return true;
-        }
-        default:
-            return false;
-        }
-    }
-
-    // Skips any one item.
-    bool skip(int depth = 0) {
-        if (depth > 64)
-            return false;
-        const uchar initial = FPos < FEnd ? *FPos : 0;
-        if ((initial >> 5) == 7) {
-            QVariant ignored;
-            if (initial >= 0xf4 && initial <= 0xf7)
-                return cell(ignored);
-            if (initial >= 0xf9 && initial <= 0xfb)
-                return real(ignored);
-            int major;
-            quint64 argument;
-            bool indefinite;
-            return head(major, argument, indefinite);
-        }
-        int major;
-        quint64 argument;
-        bool indefinite;
-        if (!head(major, argument, indefinite))
-            return false;
-        switch (major) {
-        case 0:
-        case 1:
-            return true;
-        case 2:
-        case 3:
-            if (indefinite) {
-                while (!atBreak())
-                    if (!skip(depth + 1))
-                        return false;
-                return skipBreak();
-            }
-            if (quint64(FEnd - FPos) < argument)
-                return false;
-            FPos += argument;
-            return true;
-        case 4:
-        case 5: {
-            const quint64 items = major == 5 ? argument * 2 : argument;
-            if (indefinite) {
-                while (!atBreak())
-                    if (!skip(depth + 1))
-                        return false;
-                return skipBreak();
-            }
-            for (quint64 i = 0; i < items; ++i)
-                if (!skip(depth + 1))
-                    return false;
-            return true;
-        }
-        case 6:
-            return skip(depth + 1);
-        default:
-            return false;
-        }
-    }
-
-    // An array head: count, or -1 for indefinite length.
-    bool array(qint64 &count) {
-        int major;
-        quint64 argument;
-        bool indefinite;
-        if (!head(major, argument, indefinite) || major != 4)
-            return false;
-        count = indefinite ? -1 : qint64(argument);
-        return count < 0 || quint64(count) <= quint64(FEnd - FPos);
-    }
-    bool map(qint64 &count) {
-        int major;
-        quint64 argument;
-        bool indefinite;
-        if (!head(major, argument, indefinite) || major != 5)
-            return false;
-        count = indefinite ? -1 : qint64(argument);
-        return true;
-    }
-    // Whether another element of a container with count elements (or of
-    // indefinite length, count -1) follows.
-    bool more(qint64 count, qint64 done) {
-        return count < 0 ? !atBreak() && !atEnd() : done < count;
-    }
-    bool close(qint64 count) { return count >= 0 || skipBreak(); }
-
-    bool boolean(bool &result) {
-        if (FPos >= FEnd || (*FPos != 0xf4 && *FPos != 0xf5))
-            return false;
-        result = *FPos++ == 0xf5;
-        return true;
-    }
-
-private:
-    bool chunk(quint64 length, QString &result) {
-        if (quint64(FEnd - FPos) < length)
-            return false;
-        result = QString::fromUtf8(reinterpret_cast<const char *>(FPos), qsizetype(length));
-        FPos += length;
-        return true;
-    }
-
-    bool real(QVariant &result) {
-        const uchar initial = *FPos++;
-        const int size = initial == 0xf9 ? 2 : initial == 0xfa ? 4 : 8;
-        if (FEnd - FPos < size)
-            return false;
-        quint64 bits = 0;
-        for (int i = 0; i < size; ++i)
-            bits = (bits << 8) | *FPos++;
-        if (size == 8) {
-            double value;
-            std::memcpy(&value, &bits, sizeof value);
-            result = value;
-        } else if (size == 4) {
-            const quint32 narrow = quint32(bits);
-            float value;
-            std::memcpy(&value, &narrow, sizeof value);
-            result = double(value);
-        } else {
-            const int exponent = int(bits >> 10) & 0x1f;
-            const int mantissa = int(bits & 0x3ff);
-            double value = exponent == 0    ? std::ldexp(mantissa, -24)
-                           : exponent == 31 ? (mantissa ? qQNaN() : qInf())
-                                            : std::ldexp(mantissa + 1024, exponent - 25);
-            result = (bits & 0x8000) ? -value : value;
-        }
-        return true;
-    }
-
-    const uchar *FPos;
-    const uchar *FEnd;
-};
-
-bool readColumns(TCborCursor &cursor, QList<TDataColumn> &columns) {
-    qint64 count;
-    if (!cursor.array(count))
-        return false;
-    for (qint64 i = 0; cursor.more(count, i); ++i) {
-        qint64 pair;
-        TDataColumn column;
-        qint64 type;
-        if (!cursor.array(pair) || pair != 2 || !cursor.text(column.Name) || !cursor.integer(type))
-            return false;
-        column.DataType = int(type);
-        columns.append(column);
-    }
-    return cursor.close(count);
-}
-
-bool readRows(TCborCursor &cursor, QList<TDataRow> &rows) {
-    qint64 count;
-    if (!cursor.array(count))
-        return false;
-    if (count > 0)
-        rows.reserve(count);
-    for (qint64 i = 0; cursor.more(count, i); ++i) {
-        qint64 cells;
-        if (!cursor.array(cells))
-            return false;
-        TDataRow row;
-        if (cells > 0)
-            row.reserve(cells);
-        for (qint64 c = 0; cursor.more(cells, c); ++c) {
-            QVariant cell;
-            if (!cursor.cell(cell))
-                return false;
-            row.append(std::move(cell));
-        }
-        if (!cursor.close(cells))
-            return false;
-        rows.append(std::move(row));
-    }
-    return cursor.close(count);
-}
-
-} // namespace
-
-bool decodeReply(const QByteArray &payload, TReply &reply, QString &error) {
-    TCborCursor cursor(payload);
-    reply = TReply();
-    bool hasColumns = false;
-    bool hasRows = false;
-    auto failed = [&](const QString &what) {
-        error = what;
-        return false;
-    };
-    qint64 count;
-    if (!cursor.map(count))
-        return failed(QStringLiteral("payload is not a CBOR map"));
-    for (qint64 i = 0; cursor.more(count, i); ++i) {
-        QString key;
-        if (cursor.peekMajor() != 3 || !cursor.text(key))
-            return failed(QStringLiteral("reply key is not a text"));
-        bool ok = true;
-        if (key == QLatin1String("id") && cursor.peekMajor() <= 1) {
-            ok = cursor.integer(reply.Id);
-        } else if (key == QLatin1String("ok")) {
-            ok = cursor.boolean(reply.Ok);
-        } else if (key == QLatin1String("more")) {
-            ok = cursor.boolean(reply.More);
-        } else if (key == QLatin1String("reset")) {
-            ok = cursor.boolean(reply.Reset);
-        } else if (key == QLatin1String("error") && cursor.peekMajor() == 3) {
-            ok = cursor.text(reply.Error);
-        } else if (key == QLatin1String("value") && cursor.peekMajor() == 3) {
-            ok = cursor.text(reply.Value);
-        } else if (key == QLatin1String("columns")) {
-            ok = readColumns(cursor, reply.Packet.Columns);
-            hasColumns = true;
-        } else if (key == QLatin1String("rows")) {
-            ok = readRows(cursor, reply.Packet.Rows);
-            hasRows = true;
-        } else {
-            ok = cursor.skip();
-        }
-        if (!ok)
-            return failed(QStringLiteral("malformed reply at key \"%1\"").arg(key));
-    }
-    if (!cursor.close(count) || !cursor.atEnd())
-        return failed(QStringLiteral("malformed CBOR payload"));
-    if (reply.More) {
-        // A part: rows alone, checked against the columns of the reply proper.
-        if (hasColumns)
-            return failed(QStringLiteral("a part of the rows holds columns"));
-        reply.HasPacket = hasRows;
-        return true;
-    }
-    if (hasColumns != hasRows)
-        return failed(QStringLiteral("reply holds columns or rows alone"));
-    for (const TDataRow &row : reply.Packet.Rows) {
-        if (row.size() != reply.Packet.Columns.size())
-            return failed(QStringLiteral("a row does not match the columns"));
-    }
-    reply.HasPacket = hasColumns;
-    return true;
 }
 
 } // namespace dataservice

@@ -8,9 +8,8 @@
 //   byte  3    reserved, 0
 //   bytes 4-7  length of the CBOR payload, unsigned 32-bit big-endian
 //
-// docs/protocol.md describes the maps that requests and replies carry.
-
-#include "DataPacket.h"
+// docs/protocol.md describes the maps that requests and replies carry;
+// ReplyCodec.h writes and reads the replies.
 
 #include <QByteArray>
 #include <QCborMap>
@@ -37,6 +36,8 @@ inline constexpr char OpExecute[] = "execute";
 inline constexpr char OpEchoString[] = "EchoString";
 inline constexpr char OpReverseString[] = "ReverseString";
 
+// Writes the 8-byte header of a frame whose payload is `length` bytes.
+void writeFrameHeader(char *header, quint32 length);
 // The whole frame (header and payload) of a CBOR map.
 QByteArray encodeFrame(const QCborMap &message);
 // The whole frame of a payload that is already CBOR.
@@ -49,7 +50,10 @@ public:
 
     explicit TFrameReader(qint64 maxPayload) : FMaxPayload(maxPayload) {}
 
-    void append(const QByteArray &bytes) { FBuffer.append(bytes); }
+    void append(const QByteArray &bytes);
+    // Bytes still missing from the frame being received (its header first);
+    // reading no more than that keeps the buffer at one frame.
+    qint64 bytesWanted() const;
 
     // Takes the next complete frame from the buffer. Frame: message holds
     // it. NeedMore: the buffer holds no complete frame yet. Error: the bytes
@@ -62,6 +66,7 @@ public:
     QString errorText() const { return FError; }
     // True while part of a frame is buffered.
     bool hasPartialFrame() const { return !FBuffer.isEmpty(); }
+    qint64 bufferedBytes() const { return FBuffer.size(); }
     // The payload length the header announced, or -1 before a header.
     qint64 pendingLength() const;
 
@@ -70,29 +75,5 @@ private:
     qint64 FMaxPayload;
     QString FError;
 };
-
-// Rows of a packet as the CBOR value a reply carries, and back. packetFromCbor
-// raises ECmError when the value is not a packet.
-QCborMap packetToCbor(const TDataPacket &packet);
-TDataPacket packetFromCbor(const QCborMap &map);
-
-// A reply as the client reads it.
-struct TReply {
-    qint64 Id = -1;
-    bool Ok = false;
-    QString Error;
-    QString Value;
-    // A part of the rows sent ahead of the reply proper ("more"); Reset: the
-    // parts sent so far are void.
-    bool More = false;
-    bool Reset = false;
-    bool HasPacket = false;
-    TDataPacket Packet;
-};
-
-// Reads a reply payload straight into a TReply, without an intermediate CBOR
-// tree; keys may come in any order and unknown keys are skipped. False with
-// error set when the payload is no valid reply.
-bool decodeReply(const QByteArray &payload, TReply &reply, QString &error);
 
 } // namespace dataservice

@@ -1,7 +1,7 @@
 #include "DataServiceClient.h"
 
 #include "CmErrors.h"
-#include "DataFrame.h"
+#include "ReplyCodec.h"
 
 #include <QCborValue>
 #include <QDeadlineTimer>

@@ -1,8 +1,11 @@
 // finance-sql: runs one statement through the data service, the way the
 // client programs do.
 //
-//   finance-sql [--host H] [--port P] [--provider NAME] [--open|--exec] STATEMENT
+//   finance-sql [--host H] [--port P] [--provider NAME] [--open|--exec] [STATEMENT | -]
 //
+// Without a statement, or with "-", the statement is read from standard input
+// (as UTF-8), so that statements of any length up to the request limit can be
+// sent.
 // Host and port default to [Server] Server and Port of the config.ini next to
 // the program (at most 31 characters each). A statement that begins with
 // "select" is opened and its rows are printed tab-separated under a header
@@ -13,6 +16,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -48,10 +52,20 @@ int main(int argc, char **argv) {
     parser.addOption(
         {QStringLiteral("open"), QStringLiteral("Open the statement and print its rows.")});
     parser.addOption({QStringLiteral("exec"), QStringLiteral("Execute the statement.")});
-    parser.addPositionalArgument(QStringLiteral("statement"), QStringLiteral("The SQL text."));
+    parser.addPositionalArgument(
+        QStringLiteral("statement"),
+        QStringLiteral("The SQL text; without it, or with -, read from standard input."));
     parser.process(app);
 
-    const QString sql = parser.positionalArguments().join(QLatin1Char(' '));
+    QString sql = parser.positionalArguments().join(QLatin1Char(' '));
+    if (parser.positionalArguments().isEmpty() || sql == QLatin1String("-")) {
+        QFile input;
+        if (!input.open(stdin, QIODevice::ReadOnly)) {
+            err << "finance-sql: 无法读取标准输入" << Qt::endl;
+            return 2;
+        }
+        sql = QString::fromUtf8(input.readAll());
+    }
     if (sql.trimmed().isEmpty()) {
         err << "finance-sql: 缺少 SQL 语句" << Qt::endl;
         return 2;

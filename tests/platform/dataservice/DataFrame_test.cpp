@@ -4,7 +4,7 @@
 #include "CmAPI.h"
 #include "CmErrors.h"
 #include "TestSupport.h"
-#include "dataservice/DataFrame.h"
+#include "dataservice/ReplyCodec.h"
 
 #include <QCborArray>
 #include <QCborValue>

@@ -1,0 +1,70 @@
+#pragma once
+
+// The engine interface of the data service: a session talks to its database
+// through a TEngineConnection that a TDataEngine hands out, never to the
+// engine library itself. The embedded SQLite engine (SqliteDataEngine.h) is
+// the one implementation; a server engine can follow as another.
+
+#include "dataservice/DataPacket.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// Receives the rows of a statement cell by cell, without building them up
+// first: start(), then per row one call per cell and endRow(), then finish()
+// with the columns and their final field types. A later statement of a batch
+// that returns columns starts again and replaces what came before. text()
+// hands the engine's bytes as they are stored: meant to be UTF-8, not checked.
+class TRowSink {
+public:
+    virtual ~TRowSink() = default;
+    virtual void start(int columnCount) = 0;
+    virtual void null() = 0;
+    virtual void boolean(bool value) = 0;
+    virtual void integer(qint64 value) = 0;
+    virtual void real(double value) = 0;
+    virtual void text(const char *utf8, int bytes) = 0;
+    virtual void blob(const char *data, int bytes) = 0;
+    virtual void endRow() = 0;
+    virtual void finish(const QList<TDataColumn> &columns) = 0;
+};
+
+// The limits every connection of the service runs under.
+struct TEngineLimits {
+    // Largest text or blob value (and statement text) in bytes; a statement
+    // that would make a larger one fails with a clear error.
+    int ValueBytes = 64 * 1024 * 1024;
+    // Longest run of one request in milliseconds; 0: no limit.
+    int StatementTimeoutMs = 0;
+};
+
+// Tells a running statement to stop: returns the reason when it must, an
+// empty text while it may go on. Called often; keep it cheap.
+using TInterruptCheck = std::function<QString()>;
+
+// One connection to one database, used by one session at a time.
+class TEngineConnection {
+public:
+    virtual ~TEngineConnection() = default;
+    // Runs a statement (or a batch separated by semicolons) in the SQL Server
+    // dialect and hands the rows of the statements that return columns to
+    // the sink. Raises ECmError with the engine's text (or the interrupt
+    // check's reason) when it fails.
+    virtual void run(const QString &sql, TRowSink &sink) = 0;
+    // Consulted while a statement runs and while it waits for a lock.
+    virtual void setInterruptCheck(TInterruptCheck check) = 0;
+};
+
+class TDataEngine {
+public:
+    virtual ~TDataEngine() = default;
+    // A connection to the database `name` whose files live under `root`,
+    // created with its schema and first rows when it does not exist yet.
+    // Raises ECmError with the reason when it cannot be opened or created.
+    virtual std::unique_ptr<TEngineConnection> connect(const QString &root,
+                                                       const QString &name) = 0;
+    // Takes a connection back at the end of its session; the engine may keep
+    // it for the next session of the same database.
+    virtual void release(std::unique_ptr<TEngineConnection> connection) = 0;
+};

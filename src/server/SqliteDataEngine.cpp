@@ -1,0 +1,98 @@
+#include "SqliteDataEngine.h"
+
+#include "DatabaseSetup.h"
+#include "SqliteEngine.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Device and inode of a file; empty when it does not exist.
+QString fileIdentity(const QString &fileName) {
+    struct stat info {};
+    if (::stat(fileName.toLocal8Bit().constData(), &info) != 0)
+        return QString();
+    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+}
+
+// Whether a connection can serve another session as it is: no transaction
+// left open, nothing in its temporary schema.
+bool isClean(TSqliteDatabase &database) {
+    sqlite3 *db = database.handle();
+    if (!db)
+        return false;
+    if (!sqlite3_get_autocommit(db)) {
+        sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+        if (!sqlite3_get_autocommit(db))
+            return false;
+    }
+    sqlite3_stmt *statement = nullptr;
+    bool clean = false;
+    if (sqlite3_prepare_v2(db, "select count(*) from temp.sqlite_schema", -1, &statement,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        clean = sqlite3_column_int(statement, 0) == 0;
+    sqlite3_finalize(statement);
+    return clean;
+}
+
+} // namespace
+
+TSqliteEngine::TSqliteEngine(const TEngineLimits &limits) : FLimits(limits) {}
+
+TSqliteEngine::~TSqliteEngine() = default;
+
+std::unique_ptr<TEngineConnection> TSqliteEngine::connect(const QString &root,
+                                                          const QString &name) {
+    const QString file = dbsetup::databaseFile(root, name);
+    dbsetup::ensureDatabase(root, file);
+    const QString identity = fileIdentity(file);
+    std::unique_ptr<TSqliteDatabase> database;
+    int preparedVersion = -1;
+    {
+        QMutexLocker lock(&FMutex);
+        TPool &pool = FPools[file];
+        if (pool.Identity != identity) {
+            pool.Idle.clear();
+            pool.Identity = identity;
+            pool.PreparedVersion = -1;
+        }
+        if (!pool.Idle.empty()) {
+            database = std::move(pool.Idle.front());
+            pool.Idle.pop_front();
+        }
+        preparedVersion = pool.PreparedVersion;
+    }
+    if (!database) {
+        database = std::make_unique<TSqliteDatabase>();
+        database->setLimits(FLimits);
+        database->open(file, true);
+    }
+    // The triggers of bit and date-time columns are added once per schema
+    // change, not once per session.
+    const int version = database->currentSchemaVersion();
+    if (version < 0 || version != preparedVersion) {
+        database->prepareSchema();
+        QMutexLocker lock(&FMutex);
+        FPools[file].PreparedVersion = database->currentSchemaVersion();
+    }
+    return database;
+}
+
+void TSqliteEngine::release(std::unique_ptr<TEngineConnection> connection) {
+    auto *database = dynamic_cast<TSqliteDatabase *>(connection.get());
+    if (!database)
+        return;
+    database->setInterruptCheck(nullptr);
+    if (!isClean(*database))
+        return;
+    const QString file = database->fileName();
+    QMutexLocker lock(&FMutex);
+    auto pool = FPools.find(file);
+    if (pool == FPools.end() || pool->second.Idle.size() >= size_t(KeptConnections) ||
+        pool->second.Identity != fileIdentity(file))
+        return;
+    connection.release();
+    pool->second.Idle.emplace_back(database);
+}
