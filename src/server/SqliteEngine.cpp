@@ -156,6 +156,15 @@ int TSqliteDatabase::authorize(void *self, int action, const char *first, const 
             return SQLITE_DENY;
         }
         return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        // With one argument it tells a code address of the server process,
+        // with two it installs one.
+        if (second && sqlite3_stricmp(second, "fts3_tokenizer") == 0) {
+            database->FDenial =
+                QStringLiteral("不允许调用 fts3_tokenizer（它读写服务器进程中的代码地址）");
+            return SQLITE_DENY;
+        }
+        return SQLITE_OK;
     default:
         return SQLITE_OK;
     }
@@ -486,8 +495,13 @@ void TSqliteDatabase::run(const QString &sql, TRowSink &sink) {
 }
 
 void TSqliteDatabase::syncSchema() {
-    if (schemaVersion() != FSchemaVersion)
-        refreshDateTimeColumns();
+    if (schemaVersion() == FSchemaVersion)
+        return;
+    // The connection reloads the schema only when a statement that reads the
+    // database steps: compiled before that, a statement would still see the
+    // tables as they were.
+    sqlite3_exec(FDb, "select 1 from sqlite_schema limit 1", nullptr, nullptr, nullptr);
+    refreshDateTimeColumns();
 }
 
 int TSqliteDatabase::schemaVersion() {
