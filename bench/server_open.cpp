@@ -1,21 +1,29 @@
-// The data service against the engine it serves:
-//  - BM_OpenSideBySide: the same 10,000-row select through a real Server over
-//    loopback TCP and directly on the engine in this process, timed in
-//    alternating pairs; the median ratio of the two is the cost of the
-//    service;
+// The data service against the engine it serves, side by side in one run:
+//  - BM_OpenSideBySide/N: the same N-row select of a 10-column register
+//    through a real Server over loopback TCP and directly on the engine in
+//    this process, timed in alternating pairs; ratio is the median of
+//    service / in process per pair;
+//  - BM_FirstPart: time from sending a 100,000-row open to the first reply
+//    frame, next to the whole open;
+//  - BM_SessionStart: connect and first reply against opening the database
+//    in this process, in alternating pairs;
 //  - BM_RoundTrip: small statements per second with 1 and 8 sessions at once,
-//    with the 99th percentile latency per session as a counter (p99_ms).
+//    with the 50th and 99th percentile latency per session as counters.
+//
+// BENCH_SERVER names another Server program to measure instead of the one of
+// this build (for figures before and after a change of the server).
 #include "DatabaseSetup.h"
 #include "SqliteEngine.h"
 #include "dataservice/DataServiceClient.h"
 #include "dataservice/ReplyCodec.h"
 
-#include <QCborValue>
+#include <QCborMap>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -26,7 +34,13 @@
 
 namespace {
 
-const QString Select = QStringLiteral("select id, name, n, amount, d, flag from t_bench");
+const QString Public = QStringLiteral("dspPublic");
+
+QString registerSelect(int rows) {
+    return QStringLiteral("select id, code, name, region, n, amount, rate, created, flag, memo "
+                          "from t_register where n <= %1")
+        .arg(rows);
+}
 
 class BenchServer {
 public:
@@ -35,10 +49,12 @@ public:
         config.open(QIODevice::WriteOnly);
         config.write("[Server]\nDataBase=bench\n[ServerProviders]\nqryPublic=dspPublic\n");
         config.close();
+        const QString program = !qEnvironmentVariableIsEmpty("BENCH_SERVER")
+                                    ? qEnvironmentVariable("BENCH_SERVER")
+                                    : QStringLiteral(FINANCE_BIN_DIR "/Server");
         FProcess.setStandardErrorFile(FDir.filePath(QStringLiteral("server.log")));
-        FProcess.start(QStringLiteral(FINANCE_BIN_DIR "/Server"),
-                       {QStringLiteral("--headless"), QStringLiteral("--root"), FDir.path(),
-                        QStringLiteral("--port"), QStringLiteral("0")});
+        FProcess.start(program, {QStringLiteral("--headless"), QStringLiteral("--root"),
+                                 FDir.path(), QStringLiteral("--port"), QStringLiteral("0")});
         FProcess.waitForStarted();
         static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));
         QDeadlineTimer deadline(20000);
@@ -53,19 +69,20 @@ public:
         }
         TDataServiceClient client;
         client.connectTo(QStringLiteral("127.0.0.1"), FPort);
+        client.execute(Public,
+                       QStringLiteral("create table t_register(id varchar(38) primary key, "
+                                      "code varchar(20), name nvarchar(50), region varchar(38), "
+                                      "n int, amount money, rate float, created datetime, "
+                                      "flag bit, memo nvarchar(200))"));
         client.execute(
-            QStringLiteral("dspPublic"),
-            QStringLiteral("create table t_bench(id varchar(38) primary key, name varchar(50), "
-                           "n int, amount money, d datetime, flag bit)"));
-        client.execute(
-            QStringLiteral("dspPublic"),
+            Public,
             QStringLiteral("with recursive k(i) as (select 1 union all select i + 1 from k "
-                           "where i < 10000) insert into t_bench select newid(), '名称' || i, i, "
-                           "i * 1.5, getdate(), i % 2 from k"));
-        client.execute(QStringLiteral("dspPublic"),
+                           "where i < 100000) insert into t_register select newid(), "
+                           "'C' || printf('%06d', i), '客户名称' || i, newid(), i, i * 1.25, "
+                           "i / 7.0, getdate(), i % 2, '备注：第 ' || i || ' 行' from k"));
+        client.execute(Public,
                        QStringLiteral("create table t_small(id integer primary key, v int)"));
-        client.execute(QStringLiteral("dspPublic"),
-                       QStringLiteral("insert into t_small values(1, 1)"));
+        client.execute(Public, QStringLiteral("insert into t_small values(1, 1)"));
         FFile = dbsetup::databaseFile(FDir.path(), QStringLiteral("bench"));
     }
     ~BenchServer() {
@@ -102,73 +119,137 @@ template <typename Run> double millisecondsOf(Run &&run) {
         .count();
 }
 
-// One iteration opens the select once through the service and once on the
-// engine in this process, the order alternating, so that whatever else the
-// machine does falls on both sides alike. The counters are medians over the
-// pairs: service_ms, in_process_ms and ratio (service / in process per pair).
-void BM_OpenSideBySide(benchmark::State &state) {
-    TDataServiceClient client;
-    client.connectTo(QStringLiteral("127.0.0.1"), server().port());
-    TSqliteDatabase database;
-    database.open(server().file());
-    bool wrongCount = false;
-    auto throughService = [&] {
-        const TDataPacket packet = client.open(QStringLiteral("dspPublic"), Select);
-        wrongCount |= packet.Rows.size() != 10000;
-        benchmark::DoNotOptimize(packet.Rows.data());
-    };
-    auto inProcess = [&] {
-        const TDataPacket packet = database.run(Select);
-        wrongCount |= packet.Rows.size() != 10000;
-        benchmark::DoNotOptimize(packet.Rows.data());
-    };
+// Times two ways of doing the same in alternating order, so that whatever
+// else the machine does falls on both sides alike; the counters are medians
+// over the pairs: service_ms, in_process_ms and ratio (per pair).
+template <typename Service, typename InProcess>
+void sideBySide(benchmark::State &state, Service &&service, InProcess &&inProcess) {
     std::vector<double> serviceTimes, baselineTimes, ratios;
     bool serviceFirst = false;
     for (auto _ : state) {
         serviceFirst = !serviceFirst;
-        double service = 0;
-        double baseline = 0;
+        double a = 0;
+        double b = 0;
         if (serviceFirst) {
-            service = millisecondsOf(throughService);
-            baseline = millisecondsOf(inProcess);
+            a = millisecondsOf(service);
+            b = millisecondsOf(inProcess);
         } else {
-            baseline = millisecondsOf(inProcess);
-            service = millisecondsOf(throughService);
+            b = millisecondsOf(inProcess);
+            a = millisecondsOf(service);
         }
-        if (wrongCount) {
-            state.SkipWithError("wrong row count");
-            break;
-        }
-        serviceTimes.push_back(service);
-        baselineTimes.push_back(baseline);
-        ratios.push_back(baseline > 0 ? service / baseline : 0);
-        state.SetIterationTime((service + baseline) / 1000.0);
+        serviceTimes.push_back(a);
+        baselineTimes.push_back(b);
+        ratios.push_back(b > 0 ? a / b : 0);
+        state.SetIterationTime((a + b) / 1000.0);
     }
     state.counters["service_ms"] = median(serviceTimes);
     state.counters["in_process_ms"] = median(baselineTimes);
     state.counters["ratio"] = median(ratios);
 }
-BENCHMARK(BM_OpenSideBySide)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
 
-// The client's share: decoding the reply of the 10,000-row select.
-void BM_DecodeReply(benchmark::State &state) {
+void BM_OpenSideBySide(benchmark::State &state) {
+    const int rows = int(state.range(0));
+    const QString select = registerSelect(rows);
+    TDataServiceClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), server().port());
     TSqliteDatabase database;
     database.open(server().file());
-    const TDataPacket packet = database.run(Select);
-    QCborMap map = dataservice::packetToCbor(packet);
-    map.insert(QStringLiteral("id"), 1);
-    map.insert(QStringLiteral("ok"), true);
-    const QByteArray payload = map.toCborValue().toCbor();
-    for (auto _ : state) {
-        dataservice::TReply reply;
-        QString error;
-        if (!dataservice::decodeReply(payload, reply, error))
-            state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(reply.Packet.Rows.data());
-    }
-    state.counters["payload_kb"] = double(payload.size()) / 1024.0;
+    bool wrongCount = false;
+    sideBySide(
+        state,
+        [&] {
+            const TDataPacket packet = client.open(Public, select);
+            wrongCount |= packet.Rows.size() != rows;
+            benchmark::DoNotOptimize(packet.Rows.data());
+        },
+        [&] {
+            const TDataPacket packet = database.run(select);
+            wrongCount |= packet.Rows.size() != rows;
+            benchmark::DoNotOptimize(packet.Rows.data());
+        });
+    if (wrongCount)
+        state.SkipWithError("wrong row count");
 }
-BENCHMARK(BM_DecodeReply)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenSideBySide)
+    ->Arg(10000)
+    ->Iterations(31)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_OpenSideBySide)
+    ->Arg(100000)
+    ->Iterations(11)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// Sends a 100,000-row open on a raw connection and reads the reply frames:
+// first_part_ms until the first frame is complete, whole_ms until the last.
+void BM_FirstPart(benchmark::State &state) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server().port());
+    socket.waitForConnected(5000);
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    std::vector<double> firstParts, wholes;
+    qint64 id = 0;
+    for (auto _ : state) {
+        QCborMap request;
+        request.insert(QStringLiteral("id"), ++id);
+        request.insert(QStringLiteral("class"), QStringLiteral("TServerMethods"));
+        request.insert(QStringLiteral("op"), QStringLiteral("open"));
+        request.insert(QStringLiteral("provider"), Public);
+        request.insert(QStringLiteral("text"), registerSelect(100000));
+        const QByteArray frame = dataservice::encodeFrame(request);
+        dataservice::TFrameReader reader(dataservice::MaxReplySize);
+        const auto start = std::chrono::steady_clock::now();
+        socket.write(frame);
+        socket.flush();
+        double firstPart = -1;
+        bool done = false;
+        while (!done) {
+            if (!socket.waitForReadyRead(30000)) {
+                state.SkipWithError("no reply");
+                return;
+            }
+            reader.append(socket.readAll());
+            QByteArray payload;
+            while (reader.nextPayload(payload) == dataservice::TFrameReader::TState::Frame) {
+                const double now = std::chrono::duration<double, std::milli>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count();
+                if (firstPart < 0)
+                    firstPart = now;
+                dataservice::TReply reply;
+                QString error;
+                dataservice::decodeReply(payload, reply, error);
+                if (!reply.More) {
+                    wholes.push_back(now);
+                    done = true;
+                }
+            }
+        }
+        firstParts.push_back(firstPart);
+        state.SetIterationTime(wholes.back() / 1000.0);
+    }
+    state.counters["first_part_ms"] = median(firstParts);
+    state.counters["whole_ms"] = median(wholes);
+}
+BENCHMARK(BM_FirstPart)->Iterations(15)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A new session up to its first reply against opening the database here.
+void BM_SessionStart(benchmark::State &state) {
+    sideBySide(
+        state,
+        [&] {
+            TDataServiceClient client;
+            client.connectTo(QStringLiteral("127.0.0.1"), server().port());
+            benchmark::DoNotOptimize(client.echoString(QStringLiteral("x")));
+        },
+        [&] {
+            TSqliteDatabase database;
+            database.open(server().file());
+            benchmark::DoNotOptimize(database.isOpen());
+        });
+}
+BENCHMARK(BM_SessionStart)->Iterations(101)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_RoundTrip(benchmark::State &state) {
     TDataServiceClient client;
@@ -177,8 +258,7 @@ void BM_RoundTrip(benchmark::State &state) {
     latencies.reserve(100000);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        client.open(QStringLiteral("dspPublic"),
-                    QStringLiteral("select v from t_small where id = 1"));
+        client.open(Public, QStringLiteral("select v from t_small where id = 1"));
         latencies.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
@@ -194,6 +274,26 @@ void BM_RoundTrip(benchmark::State &state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RoundTrip)->Threads(1)->Threads(8)->UseRealTime()->MinTime(2.0);
+
+// The client's share: decoding the reply of the 10,000-row select.
+void BM_DecodeReply(benchmark::State &state) {
+    TSqliteDatabase database;
+    database.open(server().file());
+    const TDataPacket packet = database.run(registerSelect(10000));
+    QCborMap map = dataservice::packetToCbor(packet);
+    map.insert(QStringLiteral("id"), 1);
+    map.insert(QStringLiteral("ok"), true);
+    const QByteArray payload = map.toCborValue().toCbor();
+    for (auto _ : state) {
+        dataservice::TReply reply;
+        QString error;
+        if (!dataservice::decodeReply(payload, reply, error))
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(reply.Packet.Rows.data());
+    }
+    state.counters["payload_kb"] = double(payload.size()) / 1024.0;
+}
+BENCHMARK(BM_DecodeReply)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

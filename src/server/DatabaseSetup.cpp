@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QUuid>
+#include <sys/stat.h>
 
 namespace dbsetup {
 
@@ -54,6 +55,13 @@ QString databaseFile(const QString &root, const QString &name) {
     if (!valid)
         throw ECmError(QStringLiteral("数据库名称无效：“%1”").arg(name));
     return dataFolder(root) + name + QStringLiteral(".db");
+}
+
+QString fileIdentity(const QString &fileName) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return QString();
+    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
 }
 
 void setScriptFolder(const QString &folder) {

@@ -17,6 +17,10 @@ QString dataFolder(const QString &root);
 // file name (empty, path separators, characters a file name cannot hold).
 QString databaseFile(const QString &root, const QString &name);
 
+// What tells a file apart from another put in its place under the same name
+// (device and inode); empty when it does not exist.
+QString fileIdentity(const QString &fileName);
+
 // Folders searched for schema.sql and seed.sql, in order: the one set here,
 // then "sql" next to the program file, then "sql" under the root folder.
 void setScriptFolder(const QString &folder);

@@ -99,9 +99,14 @@ void TSessionThread::run() {
     TServerMethods methods(FEngine);
     QElapsedTimer peerCheck;
     peerCheck.start();
+    // Set when the client went away or stopped reading while parts of a
+    // reply were going out.
+    bool clientGone = false;
     methods.setInterruptCheck([&]() -> QString {
         if (FStop)
             return QStringLiteral("服务器正在停止，语句已中止");
+        if (clientGone)
+            return QStringLiteral("客户端不再接收应答，语句已中止");
         if (peerCheck.hasExpired(PeerCheckMs)) {
             peerCheck.restart();
             if (peerHasClosed(FDescriptor))
@@ -147,7 +152,6 @@ void TSessionThread::run() {
     };
     // Parts of a long reply go out while the statement runs; the socket's
     // buffer is drained whenever it holds more than a few parts.
-    bool clientGone = false;
     methods.setPartSender([&](const QByteArray &frame) {
         if (clientGone)
             return;

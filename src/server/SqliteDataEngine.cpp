@@ -4,17 +4,8 @@
 #include "SqliteEngine.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace {
-
-// Device and inode of a file; empty when it does not exist.
-QString fileIdentity(const QString &fileName) {
-    struct stat info {};
-    if (::stat(fileName.toLocal8Bit().constData(), &info) != 0)
-        return QString();
-    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
-}
 
 // Whether a connection can serve another session as it is: no transaction
 // left open, nothing in its temporary schema.
@@ -47,7 +38,7 @@ std::unique_ptr<TEngineConnection> TSqliteEngine::connect(const QString &root,
                                                           const QString &name) {
     const QString file = dbsetup::databaseFile(root, name);
     dbsetup::ensureDatabase(root, file);
-    const QString identity = fileIdentity(file);
+    const QString identity = dbsetup::fileIdentity(file);
     std::unique_ptr<TSqliteDatabase> database;
     int preparedVersion = -1;
     {
@@ -91,7 +82,7 @@ void TSqliteEngine::release(std::unique_ptr<TEngineConnection> connection) {
     QMutexLocker lock(&FMutex);
     auto pool = FPools.find(file);
     if (pool == FPools.end() || pool->second.Idle.size() >= size_t(KeptConnections) ||
-        pool->second.Identity != fileIdentity(file))
+        pool->second.Identity != dbsetup::fileIdentity(file))
         return;
     connection.release();
     pool->second.Idle.emplace_back(database);

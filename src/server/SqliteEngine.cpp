@@ -2,6 +2,7 @@
 
 #include "CmAPI.h"
 #include "CmErrors.h"
+#include "DatabaseSetup.h"
 #include "SqlCompat.h"
 #include "SqliteFunctions.h"
 
@@ -103,6 +104,8 @@ void TSqliteDatabase::open(const QString &fileName, bool mustExist) {
     FFileName = fileName;
     try {
         sqlite3_extended_result_codes(FDb, 1);
+        // Waits for other connections' locks from the first statement on.
+        sqlite3_busy_handler(FDb, busyCallback, this);
         FCache = new TFunctionCache;
         FCache->State = sqlitefn::installCompatFunctions(FDb);
         runScript(QStringLiteral("pragma foreign_keys = on; pragma journal_mode = wal; "
@@ -197,7 +200,6 @@ void TSqliteDatabase::harden() {
         throw ECmError(QStringLiteral("无法设置数据库连接的授权检查：%1")
                            .arg(QString::fromUtf8(sqlite3_errstr(rc))));
     sqlite3_progress_handler(FDb, ProgressSteps, progressCallback, this);
-    sqlite3_busy_handler(FDb, busyCallback, this);
     applyLimits();
 }
 
@@ -523,9 +525,12 @@ void TSqliteDatabase::refreshDateTimeColumns() {
     static QHash<QString, QPair<int, QSet<QString>>> known;
     FStatements.clear();
     FSchemaVersion = schemaVersion();
+    // A file put in place of another may have another schema at the same
+    // version: the key names the file itself, not only its name.
+    const QString key = FFileName + QLatin1Char('|') + dbsetup::fileIdentity(FFileName);
     {
         QMutexLocker lock(&mutex);
-        const auto found = known.constFind(FFileName);
+        const auto found = known.constFind(key);
         if (found != known.cend() && found->first == FSchemaVersion && FSchemaVersion >= 0) {
             FDateTimeColumns = found->second;
             return;
@@ -545,7 +550,7 @@ void TSqliteDatabase::refreshDateTimeColumns() {
     }
     sqlite3_finalize(statement);
     QMutexLocker lock(&mutex);
-    known.insert(FFileName, {FSchemaVersion, FDateTimeColumns});
+    known.insert(key, {FSchemaVersion, FDateTimeColumns});
 }
 
 void TSqliteDatabase::prepareSchema() {

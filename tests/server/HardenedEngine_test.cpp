@@ -49,6 +49,8 @@ struct TRefusal {
     const char *Says;
 };
 
+PRINT_CASE_BY_NAME(TRefusal)
+
 class RefusedStatementTest : public HardenedEngineTest,
                              public ::testing::WithParamInterface<TRefusal> {};
 
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusal{"SchemaVersionWrite", "pragma schema_version = 1", "schema_version"},
         TRefusal{"HugeBlob", "select zeroblob(200000000)", "长度上限"},
         TRefusal{"HugeText", "select hex(zeroblob(40000000))", "长度上限"}),
-    [](const ::testing::TestParamInfo<TRefusal> &info) { return std::string(info.param.Name); });
+    testsupport::CaseName());
 
 TEST_F(HardenedEngineTest, HarmlessMaintenanceAndReadingPragmasStayAllowed) {
     for (const char *sql : {"vacuum", "pragma table_info(t_log)", "pragma integrity_check",

@@ -211,6 +211,8 @@ struct TAccess {
     bool Served;
 };
 
+PRINT_CASE_BY_NAME(TAccess)
+
 class AccessTest : public HostileClientTest, public ::testing::WithParamInterface<TAccess> {};
 
 TEST_P(AccessTest, BindAndAllowList) {
@@ -234,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TAccess{"AllowedAddress", "AllowFrom=127.0.0.1\n", true},
                       TAccess{"OtherSubnetOnly", "AllowFrom=10.1.0.0/16\n", false},
                       TAccess{"OtherAddressOnly", "AllowFrom=192.168.1.20\n", false}),
-    [](const ::testing::TestParamInfo<TAccess> &info) { return std::string(info.param.Name); });
+    testsupport::CaseName());
 
 TEST_F(HostileClientTest, UnreadableBindOrAllowListStopsTheStart) {
     for (const char *settings : {"Bind=not-an-address\n", "AllowFrom=10.0.0.0/8, nonsense\n"}) {

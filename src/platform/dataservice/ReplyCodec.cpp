@@ -128,7 +128,8 @@ QByteArray TCborWriter::take() {
 }
 
 TReplyEncoder::TReplyEncoder(const QCborValue &id, qsizetype partBytes)
-    : FId(id.toCbor()), FPartBytes(partBytes), FWriter(partBytes + partBytes / 8) {
+    : FId(id.toCbor()), FMaxPartBytes(partBytes), FPartBytes(qMin(partBytes, FirstPartBytes)),
+      FWriter(partBytes + partBytes / 8) {
     startFrame();
 }
 
@@ -163,17 +164,18 @@ QByteArray TReplyEncoder::finishFrame(bool more, const QList<TDataColumn> *colum
     bytes[FMoreAt] = char(more ? 0xf5 : 0xf4);
     writeFrameHeader(bytes, quint32(FWriter.size() - FrameHeaderSize));
     QByteArray frame = FWriter.take();
-    FWriter = TCborWriter(FPartBytes + FPartBytes / 8);
+    FWriter = TCborWriter(FMaxPartBytes + FMaxPartBytes / 8);
     startFrame();
     return frame;
 }
 
 QByteArray TReplyEncoder::takePart() {
+    FPartBytes = qMin(FPartBytes * 2, FMaxPartBytes);
     return finishFrame(true, nullptr);
 }
 
 void TReplyEncoder::dropRows() {
-    FWriter = TCborWriter(FPartBytes + FPartBytes / 8);
+    FWriter = TCborWriter(FMaxPartBytes + FMaxPartBytes / 8);
     startFrame();
 }
 

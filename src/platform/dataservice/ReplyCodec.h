@@ -73,14 +73,18 @@ private:
 };
 
 // Writes the frames of an open's reply as the rows come: the rows go straight
-// into the frame being filled, and a part frame is ready as soon as it holds
-// partBytes (partFull, takePart). The last frame is the reply proper.
+// into the frame being filled, and a part frame is ready as soon as it is full
+// (partFull, takePart). The first part is full at FirstPartBytes, so that the
+// client gets rows at once; each further part may hold twice as much, up to
+// partBytes. The last frame is the reply proper.
 //
 // Frame layout, so that a frame can turn into either kind at its end:
 //   header, map {"id": id, "more": true|false, "rows": [_ rows...],
 //                ("ok": true, "columns": [...] in the reply proper)}
 class TReplyEncoder {
 public:
+    static constexpr qsizetype FirstPartBytes = 8 * 1024;
+
     TReplyEncoder(const QCborValue &id, qsizetype partBytes);
 
     // The cells of one row: startRow, one call per cell.
@@ -103,6 +107,7 @@ private:
     QByteArray finishFrame(bool more, const QList<TDataColumn> *columns);
 
     QByteArray FId;
+    qsizetype FMaxPartBytes;
     qsizetype FPartBytes;
     TCborWriter FWriter;
     qint64 FRows = 0;
