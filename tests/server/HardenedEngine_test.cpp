@@ -2,6 +2,7 @@
 // each gets a clear error and the connection goes on serving.
 #include "CmAPI.h"
 #include "DatabaseSetup.h"
+#include "SeededDatabaseTest.h"
 #include "ServerMethodsUnit.h"
 #include "SqliteDataEngine.h"
 #include "SqliteEngine.h"
@@ -21,26 +22,13 @@ namespace {
 
 using testsupport::errorOf;
 
-class HardenedEngineTest : public ::testing::Test {
+class HardenedEngineTest : public testsupport::SeededDatabaseTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(FDir.isValid());
-        dbsetup::setScriptFolder(testsupport::sourceDir() + QStringLiteral("/data/sql"));
-        FFile = dbsetup::databaseFile(FDir.path(), QStringLiteral("finance"));
-        dbsetup::ensureDatabase(FDir.path(), FFile);
-        FDb.open(FFile);
-    }
-    void TearDown() override { dbsetup::setScriptFolder(QString()); }
-
     // The connection still answers after whatever went before.
     void expectServing() {
         EXPECT_EQ(FDb.run(QStringLiteral("select count(*) from t_employee")).Rows[0][0].toInt(), 1);
     }
     QString path(const QString &name) const { return FDir.filePath(name); }
-
-    QTemporaryDir FDir;
-    QString FFile;
-    TSqliteDatabase FDb;
 };
 
 struct TRefusal {

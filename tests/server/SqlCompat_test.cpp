@@ -3,6 +3,7 @@
 #include "CmAPI.h"
 #include "CmErrors.h"
 #include "DatabaseSetup.h"
+#include "SeededDatabaseTest.h"
 #include "SqlCompat.h"
 #include "SqliteEngine.h"
 #include "TestSupport.h"
@@ -94,26 +95,17 @@ TEST(SqlCompatTest, FirstKeyword) {
 }
 
 // A seeded database of its own for each test.
-class EngineTest : public ::testing::Test {
+class EngineTest : public testsupport::SeededDatabaseTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(FDir.isValid());
-        dbsetup::setScriptFolder(testsupport::sourceDir() + QStringLiteral("/data/sql"));
-        FFile = dbsetup::databaseFile(FDir.path(), QStringLiteral("finance"));
-        dbsetup::ensureDatabase(FDir.path(), FFile);
-        FDb.open(FFile);
+        SeededDatabaseTest::SetUp();
         FDb.prepareSchema();
     }
-    void TearDown() override { dbsetup::setScriptFolder(QString()); }
 
     QVariant scalar(const QString &sql) {
         const TDataPacket packet = FDb.run(sql);
         return packet.Rows.isEmpty() ? QVariant() : packet.Rows[0][0];
     }
-
-    QTemporaryDir FDir;
-    QString FFile;
-    TSqliteDatabase FDb;
 };
 
 TEST_F(EngineTest, BitColumnsKeepZeroOrOne) {
