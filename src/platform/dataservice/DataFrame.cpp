@@ -25,27 +25,33 @@ QByteArray encodeFramePayload(const QByteArray &payload) {
 }
 
 void TFrameReader::append(const QByteArray &bytes) {
-    const bool hadHeader = FBuffer.size() >= FrameHeaderSize;
+    // Frames already taken are dropped once they are half the buffer, so that
+    // taking many frames out of one large read costs no more than the read.
+    if (FStart > 0 && FStart >= FBuffer.size() / 2) {
+        FBuffer.remove(0, FStart);
+        FStart = 0;
+    }
+    const bool hadHeader = available() >= FrameHeaderSize;
     FBuffer.append(bytes);
     // Room for the whole frame at once, rather than growing by doubling.
     const qint64 length = pendingLength();
     if (!hadHeader && length >= 0 && length <= FMaxPayload)
-        FBuffer.reserve(qsizetype(FrameHeaderSize + length));
+        FBuffer.reserve(qsizetype(FStart + FrameHeaderSize + length));
 }
 
 qint64 TFrameReader::bytesWanted() const {
-    if (FBuffer.size() < FrameHeaderSize)
-        return FrameHeaderSize - FBuffer.size();
+    if (available() < FrameHeaderSize)
+        return FrameHeaderSize - available();
     const qint64 length = pendingLength();
     if (length > FMaxPayload)
         return 0;
-    return qMax<qint64>(0, FrameHeaderSize + length - FBuffer.size());
+    return qMax<qint64>(0, FrameHeaderSize + length - available());
 }
 
 qint64 TFrameReader::pendingLength() const {
-    if (FBuffer.size() < FrameHeaderSize)
+    if (available() < FrameHeaderSize)
         return -1;
-    return qFromBigEndian<quint32>(FBuffer.constData() + 4);
+    return qFromBigEndian<quint32>(FBuffer.constData() + FStart + 4);
 }
 
 TFrameReader::TState TFrameReader::next(QCborMap &message) {
@@ -72,16 +78,18 @@ TFrameReader::TState TFrameReader::nextPayload(QByteArray &payload) {
         return TState::Error;
     // The magic is checked as soon as its bytes are there, so that garbage is
     // refused without waiting for a whole header.
-    if (!FBuffer.isEmpty() && FBuffer[0] != FrameMagic0)
+    const char *head = FBuffer.constData() + FStart;
+    const qsizetype size = available();
+    if (size >= 1 && head[0] != FrameMagic0)
         FError = QStringLiteral("bad frame magic");
-    else if (FBuffer.size() >= 2 && FBuffer[1] != FrameMagic1)
+    else if (size >= 2 && head[1] != FrameMagic1)
         FError = QStringLiteral("bad frame magic");
-    else if (FBuffer.size() >= 3 && static_cast<quint8>(FBuffer[2]) != FrameVersion)
+    else if (size >= 3 && static_cast<quint8>(head[2]) != FrameVersion)
         FError =
-            QStringLiteral("unsupported protocol version %1").arg(static_cast<quint8>(FBuffer[2]));
+            QStringLiteral("unsupported protocol version %1").arg(static_cast<quint8>(head[2]));
     if (!FError.isEmpty())
         return TState::Error;
-    if (FBuffer.size() < FrameHeaderSize)
+    if (size < FrameHeaderSize)
         return TState::NeedMore;
     const qint64 length = pendingLength();
     if (length > FMaxPayload) {
@@ -90,16 +98,20 @@ TFrameReader::TState TFrameReader::nextPayload(QByteArray &payload) {
                      .arg(FMaxPayload);
         return TState::Error;
     }
-    if (FBuffer.size() < FrameHeaderSize + length)
+    if (size < FrameHeaderSize + length)
         return TState::NeedMore;
-    if (FBuffer.size() == FrameHeaderSize + length) {
+    if (FStart == 0 && size == FrameHeaderSize + length) {
         // The buffer becomes the payload in place, without a second copy.
         payload = std::move(FBuffer);
         payload.remove(0, FrameHeaderSize);
         FBuffer = QByteArray();
     } else {
-        payload = FBuffer.mid(FrameHeaderSize, length);
-        FBuffer.remove(0, FrameHeaderSize + length);
+        payload = FBuffer.mid(FStart + FrameHeaderSize, length);
+        FStart += FrameHeaderSize + length;
+        if (FStart == FBuffer.size()) {
+            FBuffer.clear();
+            FStart = 0;
+        }
     }
     return TState::Frame;
 }

@@ -65,13 +65,17 @@ public:
 
     QString errorText() const { return FError; }
     // True while part of a frame is buffered.
-    bool hasPartialFrame() const { return !FBuffer.isEmpty(); }
-    qint64 bufferedBytes() const { return FBuffer.size(); }
+    bool hasPartialFrame() const { return available() > 0; }
+    qint64 bufferedBytes() const { return available(); }
     // The payload length the header announced, or -1 before a header.
     qint64 pendingLength() const;
 
 private:
+    qsizetype available() const { return FBuffer.size() - FStart; }
+
     QByteArray FBuffer;
+    // Where the next frame starts in the buffer.
+    qsizetype FStart = 0;
     qint64 FMaxPayload;
     QString FError;
 };
