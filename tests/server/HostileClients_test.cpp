@@ -13,9 +13,11 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QtEndian>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -245,6 +247,61 @@ TEST_F(HostileClientTest, UnreadableBindOrAllowListStopsTheStart) {
             QStringLiteral("[Server]\n") + QString::fromUtf8(settings)));
         EXPECT_FALSE(FServer.start(5000)) << settings;
         EXPECT_TRUE(FServer.log().contains(QStringLiteral("cannot listen"))) << settings;
+    }
+}
+
+TEST_F(HostileClientTest, KillDuringWritesLosesNoAcknowledgedRow) {
+    startWith(QString());
+    {
+        TDataServiceClient setup;
+        setup.connectTo(FServer.host(), FServer.port());
+        setup.execute(Public, QStringLiteral("create table t_kill(id integer primary key, "
+                                             "worker int, n int, note varchar(100))"));
+    }
+    constexpr int Workers = 4;
+    constexpr int MaxRows = 3000;
+    std::atomic_int total{0};
+    std::vector<int> acknowledged(Workers, 0);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < Workers; ++w) {
+        writers.emplace_back([&, w] {
+            errorOf([&] {
+                TDataServiceClient client;
+                client.connectTo(FServer.host(), FServer.port());
+                for (int i = 0; i < MaxRows; ++i) {
+                    client.execute(Public, QStringLiteral("insert into t_kill(worker, n, note) "
+                                                          "values(%1, %2, 'written')")
+                                               .arg(w)
+                                               .arg(i));
+                    acknowledged[w] = i + 1;
+                    ++total;
+                }
+            });
+        });
+    }
+    const QDeadlineTimer enough(30000);
+    while (total < 400 && !enough.hasExpired())
+        QThread::msleep(5);
+    FServer.kill();
+    for (auto &writer : writers)
+        writer.join();
+
+    ASSERT_TRUE(FServer.start()) << FServer.log().toStdString();
+    TDataServiceClient check;
+    check.connectTo(FServer.host(), FServer.port());
+    EXPECT_EQ(check.open(Public, QStringLiteral("pragma integrity_check")).Rows[0][0].toString(),
+              QStringLiteral("ok"));
+    for (int w = 0; w < Workers; ++w) {
+        const int stored = check
+                               .open(Public, QStringLiteral("select count(*) from t_kill where "
+                                                            "worker = %1")
+                                                 .arg(w))
+                               .Rows[0][0]
+                               .toInt();
+        // Every acknowledged row is there; one more may have been committed
+        // when its reply was lost.
+        EXPECT_GE(stored, acknowledged[w]) << w;
+        EXPECT_LE(stored, acknowledged[w] + 1) << w;
     }
 }
 

@@ -76,6 +76,12 @@ int ServerProcess::stop() {
     return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
 }
 
+void ServerProcess::kill() {
+    FProcess.kill();
+    FProcess.waitForFinished(10000);
+    FPort = 0;
+}
+
 bool ServerProcess::isRunning() const {
     return FProcess.state() != QProcess::NotRunning;
 }

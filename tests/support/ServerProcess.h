@@ -37,6 +37,8 @@ public:
     bool start(int timeoutMs = 20000);
     // Stops it (SIGTERM, then kill after a grace period); the exit code.
     int stop();
+    // Kills it at once (SIGKILL), as a crash or power cut of the process would.
+    void kill();
     bool isRunning() const;
 
     quint16 port() const { return FPort; }
