@@ -222,8 +222,10 @@ void TSessionThread::run() {
             break;
         }
     }
-    socket.abort();
+    // Logged before the connection closes, so that whoever sees it closed
+    // finds the reason in the log.
     ServerLog(QStringLiteral("session %1 ended: %2").arg(FNumber).arg(reason));
+    socket.abort();
 }
 
 TServerContainer::TServerContainer(QObject *parent) : QTcpServer(parent) {}
