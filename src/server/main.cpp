@@ -4,9 +4,12 @@
 //
 // --root DIR reads config.ini and keeps the databases under DIR instead of the
 // program's folder; --port N overrides [Server] Port (0 picks a free port).
-// The listening port is logged as "listening on port N".
+// The listening port is logged as "listening on port N". One server runs per
+// machine: it answers for the window class [Config] ServerWindow, and a second
+// one of the same class ends at once (exit code 3).
 #include "CmAPI.h"
 #include "ServerContainerUnit.h"
+#include "presence/WindowPresence.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -61,6 +64,17 @@ int main(int argc, char **argv) {
                                .trimmed()
                                .toUInt(&ok);
         port = ok && value > 0 && value <= 65535 ? quint16(value) : DefaultPort;
+    }
+
+    TWindowPresence presence;
+    const QString serverClass =
+        ReadConfigValue(QStringLiteral("Config"), QStringLiteral("ServerWindow"), QString(),
+                        WindowClassNameMax)
+            .trimmed();
+    if (!serverClass.isEmpty() && !presence.Claim(serverClass)) {
+        ServerLog(QStringLiteral("another server already runs on this machine (window class %1)")
+                      .arg(serverClass));
+        return 3;
     }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {

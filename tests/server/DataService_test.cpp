@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QUuid>
 #include <QtEndian>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -347,3 +348,24 @@ TEST(PasswordDigestTest, DefaultPasswordOfTheSeed) {
 }
 
 } // namespace
+
+// One server per machine: a second server of the same window class ends at
+// once with the reason in its log, and may start once the first has gone.
+TEST(OneServerPerMachine, ASecondServerOfTheSameClassEnds) {
+    const QString config =
+        testsupport::ServerProcess::defaultConfig() +
+        QStringLiteral("\n[Config]\nServerWindow=%1\n").arg(QUuid::createUuid().toString());
+    testsupport::ServerProcess first;
+    testsupport::ServerProcess second;
+    first.setConfig(config);
+    second.setConfig(config);
+    ASSERT_TRUE(first.start()) << first.log().toStdString();
+    EXPECT_FALSE(second.start());
+    EXPECT_EQ(second.stop(), 3);
+    EXPECT_TRUE(second.log().contains(QStringLiteral("another server already runs")))
+        << second.log().toStdString();
+    EXPECT_TRUE(first.isRunning());
+
+    first.stop();
+    EXPECT_TRUE(second.start()) << second.log().toStdString();
+}

@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
-#include <QThread>
 
 namespace testsupport {
 
@@ -57,9 +56,9 @@ bool ServerProcess::start(int timeoutMs) {
             FPort = quint16(match.captured(1).toUInt());
             return true;
         }
-        if (FProcess.state() == QProcess::NotRunning)
+        // Waiting on the process notices at once that it ended.
+        if (FProcess.state() == QProcess::NotRunning || FProcess.waitForFinished(20))
             return false;
-        QThread::msleep(20);
     }
     return false;
 }
