@@ -52,7 +52,8 @@ create table t_employee (
     id_card varchar(30) collate nocase,
     birthday datetime,
     entry_date datetime,
-    pwd varchar(32) collate nocase,
+    -- New employees start with the default password "1" (its digest).
+    pwd varchar(32) collate nocase default 'c4ca4238a0b923820dcc509a6f75849b',
     activated bit not null default 0,
     sys_user bit not null default 0,
     remark text collate nocase,
@@ -114,6 +115,14 @@ create table t_user_role (
     modify_date datetime default (datetime('now', 'localtime'))
 );
 create index ix_user_role_user on t_user_role(user_id);
+-- One link per employee and role: the rights window inserts links to every
+-- role for an employee without enabled links; pairs that exist already are
+-- skipped instead of doubled.
+create trigger tr_user_role_once before insert on t_user_role
+when exists (select 1 from t_user_role where user_id = new.user_id and role_id = new.role_id)
+begin
+    select raise(ignore);
+end;
 create index ix_user_role_role on t_user_role(role_id);
 
 create table t_role_operation (
@@ -185,6 +194,10 @@ create table t_company (
     manager_id varchar(38) collate nocase references t_manager(id),
     levy_unit_id varchar(38) collate nocase references t_dic(id),
     establish_date datetime,
+    -- The client's account set kept by the agency (account set number and the
+    -- day the books were opened); accountant_id is its accountant.
+    books_no varchar(20) collate nocase,
+    books_start_date datetime,
     enabled bit not null default 1,
     remark text collate nocase,
     create_user_id varchar(38) collate nocase,
@@ -214,6 +227,7 @@ create index ix_tax_pwd_client on t_tax_pwd(client_id, type_id);
 
 create table t_transfer (
     id varchar(38) collate nocase not null primary key,
+    title varchar(100) collate nocase,
     transfer_date datetime,
     type_id varchar(38) collate nocase references t_dic(id),
     from_employee_id varchar(38) collate nocase references t_employee(id),

@@ -1,0 +1,162 @@
+<?xml version="1.0" encoding="gb2312"?>
+<Mapping>
+  <Property Name="Property">
+    <Source/>
+    <SelectSql/>
+    <Caption>功能模块</Caption>
+    <Code>operation</Code>
+    <Table>t_operation</Table>
+    <OrderField>ordering</OrderField>
+    <NatureKey>name</NatureKey>
+    <PrimaryKey>id</PrimaryKey>
+    <ForeignKey/>
+    <Provider>dspRightManager</Provider>
+    <ForeignMask/>
+    <ReadOnly>-1</ReadOnly>
+  </Property>
+  <Property Name="FixedFilter">parent_id is not null</Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>编号</Caption>
+    <Field>id</Field>
+    <Expression/>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>#NewId</Insert>
+    <Update>#Id</Update>
+    <Display>#Id</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias>group_name</Alias>
+    <Caption>分组</Caption>
+    <Field>parent_id</Field>
+    <Expression>(select p.name from t_operation p where p.id = t_operation.parent_id)</Expression>
+    <DataType>varchar</DataType>
+    <Size>38</Size>
+    <Width>80</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>功能模块</Caption>
+    <Field>name</Field>
+    <Expression/>
+    <DataType>varchar</DataType>
+    <Size>50</Size>
+    <Width>110</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>代码</Caption>
+    <Field>code</Field>
+    <Expression/>
+    <DataType>varchar</DataType>
+    <Size>50</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>排序</Caption>
+    <Field>ordering</Field>
+    <Expression/>
+    <DataType>int</DataType>
+    <Size>4</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>新增</Caption>
+    <Field/>
+    <Expression/>
+    <DataType>bit</DataType>
+    <Size>1</Size>
+    <Width>40</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>-1</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>修改</Caption>
+    <Field/>
+    <Expression/>
+    <DataType>bit</DataType>
+    <Size>1</Size>
+    <Width>40</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>-1</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>删除</Caption>
+    <Field/>
+    <Expression/>
+    <DataType>bit</DataType>
+    <Size>1</Size>
+    <Width>40</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>-1</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>导出</Caption>
+    <Field/>
+    <Expression/>
+    <DataType>bit</DataType>
+    <Size>1</Size>
+    <Width>40</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>-1</Check>
+    <NotNull>0</NotNull>
+  </Property>
+</Mapping>

@@ -1,0 +1,146 @@
+<?xml version="1.0" encoding="gb2312"?>
+<Mapping>
+  <Property Name="Property">
+    <Source/>
+    <SelectSql/>
+    <Caption>角色</Caption>
+    <Code>role</Code>
+    <Table>t_role</Table>
+    <OrderField>name</OrderField>
+    <NatureKey>name</NatureKey>
+    <PrimaryKey>id</PrimaryKey>
+    <ForeignKey/>
+    <Provider>dspRightManager</Provider>
+    <ForeignMask/>
+    <ReadOnly>0</ReadOnly>
+  </Property>
+  <Property Name="FixedFilter"/>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>编号</Caption>
+    <Field>id</Field>
+    <Expression/>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>#NewId</Insert>
+    <Update>#Id</Update>
+    <Display>#Id</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>角色名称</Caption>
+    <Field>name</Field>
+    <Expression/>
+    <DataType>varchar</DataType>
+    <Size>50</Size>
+    <Width>110</Width>
+    <Sort/>
+    <Insert>name</Insert>
+    <Update>name</Update>
+    <Display>name</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>-1</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>说明</Caption>
+    <Field>remark</Field>
+    <Expression/>
+    <DataType>varchar</DataType>
+    <Size>200</Size>
+    <Width>160</Width>
+    <Sort/>
+    <Insert>remark</Insert>
+    <Update>remark</Update>
+    <Display>remark</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias>create_user_id</Alias>
+    <Caption>创建人</Caption>
+    <Field>create_user_id</Field>
+    <Expression>dbo.getuser(create_user_id)</Expression>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>#UserId</Insert>
+    <Update/>
+    <Display>createuserid</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>创建时间</Caption>
+    <Field>create_date</Field>
+    <Expression/>
+    <DataType>datetime</DataType>
+    <Size>8</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>*getdate()</Insert>
+    <Update/>
+    <Display>createdate</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias>modify_user_id</Alias>
+    <Caption>修改人</Caption>
+    <Field>modify_user_id</Field>
+    <Expression>dbo.getuser(modify_user_id)</Expression>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>#UserId</Insert>
+    <Update>#UserId</Update>
+    <Display>modifyuserid</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>修改时间</Caption>
+    <Field>modify_date</Field>
+    <Expression/>
+    <DataType>datetime</DataType>
+    <Size>8</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>*getdate()</Insert>
+    <Update>*getdate()</Update>
+    <Display>modifydate</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>包含</Caption>
+    <Field/>
+    <Expression/>
+    <DataType>bit</DataType>
+    <Size>1</Size>
+    <Width>40</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>-1</Check>
+    <NotNull>0</NotNull>
+  </Property>
+</Mapping>

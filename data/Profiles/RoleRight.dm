@@ -1,0 +1,146 @@
+<?xml version="1.0" encoding="gb2312"?>
+<Mapping>
+  <Property Name="Property">
+    <Source/>
+    <SelectSql/>
+    <Caption>角色权限</Caption>
+    <Code>role_right</Code>
+    <Table>t_role_operation</Table>
+    <OrderField/>
+    <NatureKey/>
+    <PrimaryKey>id</PrimaryKey>
+    <ForeignKey>role_id</ForeignKey>
+    <Provider>dspRightManager</Provider>
+    <ForeignMask/>
+    <ReadOnly>-1</ReadOnly>
+  </Property>
+  <Property Name="FixedFilter"/>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>编号</Caption>
+    <Field>id</Field>
+    <Expression/>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>#NewId</Insert>
+    <Update>#Id</Update>
+    <Display>#Id</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>角色</Caption>
+    <Field>role_id</Field>
+    <Expression/>
+    <DataType>varchar</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>roleid</Insert>
+    <Update>roleid</Update>
+    <Display>roleid</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>功能模块</Caption>
+    <Field>operation_id</Field>
+    <Expression/>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>权限值</Caption>
+    <Field>operation_right</Field>
+    <Expression/>
+    <DataType>int</DataType>
+    <Size>4</Size>
+    <Width>60</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias>create_user_id</Alias>
+    <Caption>创建人</Caption>
+    <Field>create_user_id</Field>
+    <Expression>dbo.getuser(create_user_id)</Expression>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>#UserId</Insert>
+    <Update/>
+    <Display>createuserid</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>创建时间</Caption>
+    <Field>create_date</Field>
+    <Expression/>
+    <DataType>datetime</DataType>
+    <Size>8</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>*getdate()</Insert>
+    <Update/>
+    <Display>createdate</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias>modify_user_id</Alias>
+    <Caption>修改人</Caption>
+    <Field>modify_user_id</Field>
+    <Expression>dbo.getuser(modify_user_id)</Expression>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>#UserId</Insert>
+    <Update>#UserId</Update>
+    <Display>modifyuserid</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>修改时间</Caption>
+    <Field>modify_date</Field>
+    <Expression/>
+    <DataType>datetime</DataType>
+    <Size>8</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>*getdate()</Insert>
+    <Update>*getdate()</Update>
+    <Display>modifydate</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+</Mapping>

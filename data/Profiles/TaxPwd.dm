@@ -1,0 +1,178 @@
+<?xml version="1.0" encoding="gb2312"?>
+<Mapping>
+  <Property Name="Property">
+    <Source/>
+    <SelectSql/>
+    <Caption>报税密码</Caption>
+    <Code>tax_password</Code>
+    <Table>t_tax_pwd</Table>
+    <OrderField>client_id,type_id,create_date desc</OrderField>
+    <NatureKey>client_id</NatureKey>
+    <PrimaryKey>id</PrimaryKey>
+    <ForeignKey>client_id</ForeignKey>
+    <Provider>dspTaxPwd</Provider>
+    <ForeignMask/>
+    <ReadOnly>0</ReadOnly>
+  </Property>
+  <Property Name="FixedFilter"/>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>编号</Caption>
+    <Field>id</Field>
+    <Expression/>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>#NewId</Insert>
+    <Update>#Id</Update>
+    <Display>#Id</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias>client_id</Alias>
+    <Caption>客户</Caption>
+    <Field>client_id</Field>
+    <Expression>(select name from t_company where id = client_id)</Expression>
+    <DataType>varchar</DataType>
+    <Size>38</Size>
+    <Width>160</Width>
+    <Sort/>
+    <Insert>clientid</Insert>
+    <Update>clientid</Update>
+    <Display>clientid</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>-1</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias>type_id</Alias>
+    <Caption>密码类型</Caption>
+    <Field>type_id</Field>
+    <Expression>dbo.getdic(type_id)</Expression>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>100</Width>
+    <Sort>tax_pwd_type</Sort>
+    <Insert>typeid</Insert>
+    <Update>typeid</Update>
+    <Display>typeid</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>-1</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>密码</Caption>
+    <Field>pwd</Field>
+    <Expression/>
+    <DataType>varchar</DataType>
+    <Size>100</Size>
+    <Width>120</Width>
+    <Sort/>
+    <Insert>pwd</Insert>
+    <Update>pwd</Update>
+    <Display>pwd</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>-1</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>已作废</Caption>
+    <Field>is_invalid</Field>
+    <Expression/>
+    <DataType>bit</DataType>
+    <Size>1</Size>
+    <Width>50</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>-1</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>备注</Caption>
+    <Field>remark</Field>
+    <Expression/>
+    <DataType>varchar</DataType>
+    <Size>200</Size>
+    <Width>150</Width>
+    <Sort/>
+    <Insert>remark</Insert>
+    <Update>remark</Update>
+    <Display>remark</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias>create_user_id</Alias>
+    <Caption>创建人</Caption>
+    <Field>create_user_id</Field>
+    <Expression>dbo.getuser(create_user_id)</Expression>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>70</Width>
+    <Sort/>
+    <Insert>#UserId</Insert>
+    <Update/>
+    <Display>createuserid</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>创建时间</Caption>
+    <Field>create_date</Field>
+    <Expression/>
+    <DataType>datetime</DataType>
+    <Size>8</Size>
+    <Width>130</Width>
+    <Sort/>
+    <Insert>*getdate()</Insert>
+    <Update/>
+    <Display>createdate</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias>modify_user_id</Alias>
+    <Caption>修改人</Caption>
+    <Field>modify_user_id</Field>
+    <Expression>dbo.getuser(modify_user_id)</Expression>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>#UserId</Insert>
+    <Update>#UserId</Update>
+    <Display>modifyuserid</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>修改时间</Caption>
+    <Field>modify_date</Field>
+    <Expression/>
+    <DataType>datetime</DataType>
+    <Size>8</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>*getdate()</Insert>
+    <Update>*getdate()</Update>
+    <Display>modifydate</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+</Mapping>

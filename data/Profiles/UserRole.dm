@@ -1,0 +1,146 @@
+<?xml version="1.0" encoding="gb2312"?>
+<Mapping>
+  <Property Name="Property">
+    <Source/>
+    <SelectSql/>
+    <Caption>用户角色</Caption>
+    <Code>user_role</Code>
+    <Table>t_user_role</Table>
+    <OrderField>role_id</OrderField>
+    <NatureKey/>
+    <PrimaryKey>id</PrimaryKey>
+    <ForeignKey>user_id</ForeignKey>
+    <Provider>dspRightManager</Provider>
+    <ForeignMask/>
+    <ReadOnly>-1</ReadOnly>
+  </Property>
+  <Property Name="FixedFilter">enabled = 1</Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>编号</Caption>
+    <Field>id</Field>
+    <Expression/>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>#NewId</Insert>
+    <Update>#Id</Update>
+    <Display>#Id</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>用户</Caption>
+    <Field>user_id</Field>
+    <Expression/>
+    <DataType>varchar</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>userid</Insert>
+    <Update>userid</Update>
+    <Display>userid</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>角色</Caption>
+    <Field>role_id</Field>
+    <Expression/>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>启用</Caption>
+    <Field>enabled</Field>
+    <Expression/>
+    <DataType>bit</DataType>
+    <Size>1</Size>
+    <Width>40</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>-1</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias>create_user_id</Alias>
+    <Caption>创建人</Caption>
+    <Field>create_user_id</Field>
+    <Expression>dbo.getuser(create_user_id)</Expression>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>#UserId</Insert>
+    <Update/>
+    <Display>createuserid</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>创建时间</Caption>
+    <Field>create_date</Field>
+    <Expression/>
+    <DataType>datetime</DataType>
+    <Size>8</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>*getdate()</Insert>
+    <Update/>
+    <Display>createdate</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias>modify_user_id</Alias>
+    <Caption>修改人</Caption>
+    <Field>modify_user_id</Field>
+    <Expression>dbo.getuser(modify_user_id)</Expression>
+    <DataType>uniqueidentifier</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>#UserId</Insert>
+    <Update>#UserId</Update>
+    <Display>modifyuserid</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
+    <Alias/>
+    <Caption>修改时间</Caption>
+    <Field>modify_date</Field>
+    <Expression/>
+    <DataType>datetime</DataType>
+    <Size>8</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert>*getdate()</Insert>
+    <Update>*getdate()</Update>
+    <Display>modifydate</Display>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+</Mapping>
