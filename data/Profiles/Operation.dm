@@ -32,6 +32,22 @@
     <NotNull>0</NotNull>
   </Property>
   <Property Name="Column">
+    <Alias/>
+    <Caption>上级</Caption>
+    <Field>parent_id</Field>
+    <Expression/>
+    <DataType>varchar</DataType>
+    <Size>38</Size>
+    <Width>0</Width>
+    <Sort/>
+    <Insert/>
+    <Update/>
+    <Display/>
+    <Tip>0</Tip>
+    <Check>0</Check>
+    <NotNull>0</NotNull>
+  </Property>
+  <Property Name="Column">
     <Alias>group_name</Alias>
     <Caption>分组</Caption>
     <Field>parent_id</Field>
@@ -96,7 +112,7 @@
     <NotNull>0</NotNull>
   </Property>
   <Property Name="Column">
-    <Alias/>
+    <Alias>right_add</Alias>
     <Caption>新增</Caption>
     <Field/>
     <Expression/>
@@ -112,7 +128,7 @@
     <NotNull>0</NotNull>
   </Property>
   <Property Name="Column">
-    <Alias/>
+    <Alias>right_modify</Alias>
     <Caption>修改</Caption>
     <Field/>
     <Expression/>
@@ -128,7 +144,7 @@
     <NotNull>0</NotNull>
   </Property>
   <Property Name="Column">
-    <Alias/>
+    <Alias>right_delete</Alias>
     <Caption>删除</Caption>
     <Field/>
     <Expression/>
@@ -144,7 +160,7 @@
     <NotNull>0</NotNull>
   </Property>
   <Property Name="Column">
-    <Alias/>
+    <Alias>right_export</Alias>
     <Caption>导出</Caption>
     <Field/>
     <Expression/>

@@ -128,7 +128,7 @@
     <NotNull>0</NotNull>
   </Property>
   <Property Name="Column">
-    <Alias/>
+    <Alias>included</Alias>
     <Caption>°üº¬</Caption>
     <Field/>
     <Expression/>
