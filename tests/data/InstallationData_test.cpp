@@ -433,4 +433,75 @@ TEST_F(FreshDatabaseTest, MenuRowsListEveryModuleInAGroup) {
     EXPECT_EQ(entries, expected);
 }
 
+// New employees can log in with the default password once they are made
+// system users; the password reset of the user manager gives the same.
+TEST_F(FreshDatabaseTest, NewEmployeesStartWithTheDefaultPassword) {
+    const QString id = NewGuidText();
+    Client.execute(QStringLiteral("dspEmployee"),
+                   QStringLiteral("insert into t_employee(id,name) values(%1,%2)")
+                       .arg(QuotedStr(id), QuotedStr(QStringLiteral("新同事"))));
+    const TDataPacket row = Client.open(
+        QStringLiteral("dspPublic"),
+        QStringLiteral("select pwd, sys_user from t_employee where id = %1").arg(QuotedStr(id)));
+    ASSERT_EQ(row.Rows.size(), 1);
+    EXPECT_EQ(row.Rows[0][0].toString(), testsupport::passwordDigest(QStringLiteral("1")));
+    EXPECT_FALSE(row.Rows[0][1].toBool());
+}
+
+// The rights window links an employee without enabled roles to every role
+// each time it is selected; pairs that exist already are not doubled.
+TEST_F(FreshDatabaseTest, TheRightsWindowLinksEveryRoleOnce) {
+    const QString user = NewGuidText();
+    Client.execute(QStringLiteral("dspPublic"),
+                   QStringLiteral("insert into t_employee(id,name) values(%1,%2)")
+                       .arg(QuotedStr(user), QuotedStr(QStringLiteral("王会计"))));
+    const QString link =
+        QStringLiteral("insert into t_user_role(user_id,role_id,enabled,id,create_user_id,"
+                       "modify_user_id) select u.id,r.id,0,newid(),'%1','%2' from t_employee "
+                       "u,t_role r where u.id='%3'")
+            .arg(Admin, Admin, user);
+    for (int selection = 0; selection < 3; ++selection)
+        Client.execute(QStringLiteral("dspRightManager"), link);
+    const auto count = [&](const QString &sql) {
+        return Client.open(QStringLiteral("dspPublic"), sql).Rows.value(0).value(0).toInt();
+    };
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t_user_role where user_id = %1")
+                        .arg(QuotedStr(user))),
+              count(QStringLiteral("select count(*) from t_role")));
+}
+
+// A row that others still use is refused with the reference error the table
+// component turns into its note; a hand-over takes its own detail rows along.
+TEST_F(FreshDatabaseTest, RowsInUseAreRefusedAndOwnDetailsGoAlong) {
+    const QString client = NewGuidText();
+    const QString transfer = NewGuidText();
+    const QString run =
+        QStringLiteral(
+            "insert into t_company(id,kind,name) values(%1,1,%2);"
+            "insert into t_tax_pwd(id,client_id,pwd) values(newid(),%1,'0A0B');"
+            "insert into t_transfer(id,title,is_confirm) values(%3,%4,0);"
+            "insert into t_transfer_detail(id,transfer_id,client_id) values(newid(),%3,%1);")
+            .arg(QuotedStr(client), QuotedStr(QStringLiteral("测试客户有限公司")),
+                 QuotedStr(transfer), QuotedStr(QStringLiteral("交接")));
+    Client.execute(QStringLiteral("dspPublic"), run);
+    const QString refused = testsupport::errorOf([&] {
+        Client.execute(
+            QStringLiteral("dspCompany"),
+            QStringLiteral("delete from t_company where (id=%1)").arg(QuotedStr(client)));
+    });
+    EXPECT_TRUE(refused.toLower().contains(QStringLiteral("column reference")))
+        << refused.toStdString();
+    Client.execute(QStringLiteral("dspTransfer"),
+                   QStringLiteral("delete from t_transfer where (id=%1)").arg(QuotedStr(transfer)));
+    EXPECT_EQ(Client
+                  .open(QStringLiteral("dspPublic"),
+                        QStringLiteral("select count(*) from t_transfer_detail where "
+                                       "transfer_id = %1")
+                            .arg(QuotedStr(transfer)))
+                  .Rows.value(0)
+                  .value(0)
+                  .toInt(),
+              0);
+}
+
 } // namespace
