@@ -19,28 +19,12 @@ namespace {
 using namespace datatest;
 
 // The 22 list-window modules of the main window's known codes.
-const QStringList CatalogueCodes = {QStringLiteral("client"),
-                                    QStringLiteral("employee"),
-                                    QStringLiteral("business_related_units"),
-                                    QStringLiteral("our_company"),
-                                    QStringLiteral("dictionary"),
-                                    QStringLiteral("tax_manager"),
-                                    QStringLiteral("tax_password"),
-                                    QStringLiteral("consultation"),
-                                    QStringLiteral("transfer"),
-                                    QStringLiteral("change"),
-                                    QStringLiteral("books"),
-                                    QStringLiteral("material"),
-                                    QStringLiteral("collect"),
-                                    QStringLiteral("tax_detail"),
-                                    QStringLiteral("license_deadline"),
-                                    QStringLiteral("scope"),
-                                    QStringLiteral("return_visit"),
-                                    QStringLiteral("complaint"),
-                                    QStringLiteral("complaint_process"),
-                                    QStringLiteral("service_supervise"),
-                                    QStringLiteral("contact_enterprise"),
-                                    QStringLiteral("contact_employee")};
+const QStringList CatalogueCodes =
+    QStringLiteral("client employee business_related_units our_company dictionary tax_manager "
+                   "tax_password consultation transfer change books material collect tax_detail "
+                   "license_deadline scope return_visit complaint complaint_process "
+                   "service_supervise contact_enterprise contact_employee")
+        .split(QLatin1Char(' '));
 // The menu entries the main window handles itself and that the menu rows list.
 const QStringList MenuBuiltIns = {QStringLiteral("modify_password"), QStringLiteral("user_manager"),
                                   QStringLiteral("right"), QStringLiteral("layoutsmith"),

@@ -173,6 +173,26 @@ bool WriteConfigValue(const QString &section, const QString &key, const QString 
     return profile::writeString(ConfigFileName(), section, key, value);
 }
 
+TServerAddress ToolServerAddress(const std::optional<QString> &host,
+                                 const std::optional<QString> &port) {
+    TServerAddress address;
+    address.Host = host ? *host
+                        : ReadConfigValue(QStringLiteral("Server"), QStringLiteral("Server"),
+                                          QStringLiteral("127.0.0.1"), ConnectionValueMax)
+                              .trimmed();
+    const QString portText = port
+                                 ? *port
+                                 : ReadConfigValue(QStringLiteral("Server"), QStringLiteral("Port"),
+                                                   QStringLiteral("4305"), ConnectionValueMax)
+                                       .trimmed();
+    bool ok = false;
+    const uint number = portText.toUInt(&ok);
+    if (!ok || number == 0 || number > 65535)
+        throw ECmError(QStringLiteral("端口无效：%1").arg(portText));
+    address.Port = quint16(number);
+    return address;
+}
+
 QList<QPair<QString, QString>> ReadConfigSection(const QString &section) {
     return profile::readSection(ConfigFileName(), section);
 }

@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Columns that the system fills itself.
 inline constexpr char SystemColumns[] =
@@ -43,6 +44,16 @@ QString ReadConfigValue(const QString &section, const QString &key, const QStrin
                         int maxLength = ConfigValueMax);
 // Writes a value into config.ini, creating what is missing; false on failure.
 bool WriteConfigValue(const QString &section, const QString &key, const QString &value);
+// The server a command-line tool talks to: the host and port given on its
+// command line, or else [Server] Server and Port of config.ini (each cut to
+// ConnectionValueMax characters, blanks removed). A port that is no number
+// 1..65535 raises ECmError naming it.
+struct TServerAddress {
+    QString Host;
+    quint16 Port = 0;
+};
+TServerAddress ToolServerAddress(const std::optional<QString> &host,
+                                 const std::optional<QString> &port);
 // Every name=value line of a section of config.ini, in file order.
 QList<QPair<QString, QString>> ReadConfigSection(const QString &section);
 // Removes a whole section of config.ini; false when the file cannot be written.

@@ -31,37 +31,22 @@ using namespace demosql;
 
 const QString Admin = QStringLiteral("{5C9B7C8C-33CC-479F-8374-56A710BBFACF}");
 
+// A list of words written with single blanks between them.
+QStringList words(const char16_t *text) {
+    return QString::fromUtf16(text).split(QLatin1Char(' '));
+}
+
 // Words the generated records are made of.
-const QStringList Surnames = {
-    QStringLiteral("王"), QStringLiteral("李"), QStringLiteral("张"), QStringLiteral("刘"),
-    QStringLiteral("陈"), QStringLiteral("杨"), QStringLiteral("黄"), QStringLiteral("赵"),
-    QStringLiteral("吴"), QStringLiteral("周"), QStringLiteral("徐"), QStringLiteral("孙"),
-    QStringLiteral("马"), QStringLiteral("朱"), QStringLiteral("胡"), QStringLiteral("郭"),
-    QStringLiteral("何"), QStringLiteral("林"), QStringLiteral("高"), QStringLiteral("罗")};
-const QStringList MaleNames = {
-    QStringLiteral("伟"),   QStringLiteral("强"),   QStringLiteral("磊"),   QStringLiteral("洋"),
-    QStringLiteral("勇"),   QStringLiteral("军"),   QStringLiteral("杰"),   QStringLiteral("涛"),
-    QStringLiteral("明"),   QStringLiteral("晓东"), QStringLiteral("志强"), QStringLiteral("建华"),
-    QStringLiteral("俊杰"), QStringLiteral("晓明"), QStringLiteral("国平"), QStringLiteral("海峰")};
-const QStringList FemaleNames = {
-    QStringLiteral("芳"),   QStringLiteral("娜"),   QStringLiteral("敏"),   QStringLiteral("静"),
-    QStringLiteral("丽"),   QStringLiteral("艳"),   QStringLiteral("娟"),   QStringLiteral("秀英"),
-    QStringLiteral("海燕"), QStringLiteral("丽华"), QStringLiteral("文静"), QStringLiteral("雪梅"),
-    QStringLiteral("春燕"), QStringLiteral("慧"),   QStringLiteral("婷"),   QStringLiteral("晓红")};
-const QStringList TradeNames = {
-    QStringLiteral("恒达"), QStringLiteral("宏远"), QStringLiteral("鑫源"), QStringLiteral("瑞丰"),
-    QStringLiteral("华信"), QStringLiteral("金泰"), QStringLiteral("东方"), QStringLiteral("永盛"),
-    QStringLiteral("嘉禾"), QStringLiteral("天成"), QStringLiteral("博雅"), QStringLiteral("新锐"),
-    QStringLiteral("正和"), QStringLiteral("达利"), QStringLiteral("隆昌"), QStringLiteral("富华"),
-    QStringLiteral("汇通"), QStringLiteral("启航"), QStringLiteral("诚信"), QStringLiteral("联创"),
-    QStringLiteral("明辉"), QStringLiteral("安泰"), QStringLiteral("盛世"), QStringLiteral("佳美"),
-    QStringLiteral("智远"), QStringLiteral("中禾"), QStringLiteral("同创"), QStringLiteral("晨光"),
-    QStringLiteral("锦程"), QStringLiteral("万象")};
-const QStringList Roads = {QStringLiteral("人民路"), QStringLiteral("中山路"),
-                           QStringLiteral("解放路"), QStringLiteral("建设路"),
-                           QStringLiteral("长江路"), QStringLiteral("和平路"),
-                           QStringLiteral("文化路"), QStringLiteral("新华路"),
-                           QStringLiteral("科技路"), QStringLiteral("滨江路")};
+const QStringList Surnames = words(u"王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 林 高 罗");
+const QStringList MaleNames =
+    words(u"伟 强 磊 洋 勇 军 杰 涛 明 晓东 志强 建华 俊杰 晓明 国平 海峰");
+const QStringList FemaleNames =
+    words(u"芳 娜 敏 静 丽 艳 娟 秀英 海燕 丽华 文静 雪梅 春燕 慧 婷 晓红");
+const QStringList TradeNames =
+    words(u"恒达 宏远 鑫源 瑞丰 华信 金泰 东方 永盛 嘉禾 天成 博雅 新锐 正和 达利 隆昌 富华 汇通 "
+          u"启航 诚信 联创 明辉 安泰 盛世 佳美 智远 中禾 同创 晨光 锦程 万象");
+const QStringList Roads =
+    words(u"人民路 中山路 解放路 建设路 长江路 和平路 文化路 新华路 科技路 滨江路");
 
 struct TIndustry {
     QString Name;
@@ -69,29 +54,21 @@ struct TIndustry {
     QString Scope;
 };
 const QList<TIndustry> Industries = {
-    {QStringLiteral("制造业"),
-     {QStringLiteral("机械制造"), QStringLiteral("精密仪器"), QStringLiteral("塑料制品")},
+    {QStringLiteral("制造业"), words(u"机械制造 精密仪器 塑料制品"),
      QStringLiteral("机械设备、五金配件的生产、加工与销售；货物进出口。")},
-    {QStringLiteral("批发零售"),
-     {QStringLiteral("商贸"), QStringLiteral("百货"), QStringLiteral("贸易")},
+    {QStringLiteral("批发零售"), words(u"商贸 百货 贸易"),
      QStringLiteral("日用百货、服装鞋帽、家用电器的批发与零售。")},
-    {QStringLiteral("餐饮住宿"),
-     {QStringLiteral("餐饮管理"), QStringLiteral("酒店管理")},
+    {QStringLiteral("餐饮住宿"), words(u"餐饮管理 酒店管理"),
      QStringLiteral("餐饮服务；住宿服务；会议及展览服务。")},
-    {QStringLiteral("信息技术"),
-     {QStringLiteral("信息技术"), QStringLiteral("软件"), QStringLiteral("网络科技")},
+    {QStringLiteral("信息技术"), words(u"信息技术 软件 网络科技"),
      QStringLiteral("软件开发；信息系统集成服务；技术咨询、技术转让。")},
-    {QStringLiteral("建筑业"),
-     {QStringLiteral("建筑工程"), QStringLiteral("装饰工程")},
+    {QStringLiteral("建筑业"), words(u"建筑工程 装饰工程"),
      QStringLiteral("房屋建筑工程、室内外装饰装修工程的施工。")},
-    {QStringLiteral("房地产"),
-     {QStringLiteral("房地产开发"), QStringLiteral("物业管理")},
+    {QStringLiteral("房地产"), words(u"房地产开发 物业管理"),
      QStringLiteral("房地产开发经营；物业管理；房屋租赁。")},
-    {QStringLiteral("交通运输"),
-     {QStringLiteral("物流"), QStringLiteral("运输")},
+    {QStringLiteral("交通运输"), words(u"物流 运输"),
      QStringLiteral("普通货运；仓储服务；货运代理。")},
-    {QStringLiteral("咨询服务"),
-     {QStringLiteral("企业管理咨询"), QStringLiteral("商务咨询")},
+    {QStringLiteral("咨询服务"), words(u"企业管理咨询 商务咨询"),
      QStringLiteral("企业管理咨询；商务信息咨询；市场营销策划。")},
 };
 

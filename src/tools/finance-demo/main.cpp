@@ -66,26 +66,20 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    const QString host = parser.isSet(QStringLiteral("host"))
-                             ? parser.value(QStringLiteral("host"))
-                             : ReadConfigValue(QStringLiteral("Server"), QStringLiteral("Server"),
-                                               QStringLiteral("127.0.0.1"), ConnectionValueMax)
-                                   .trimmed();
-    const QString portText = parser.isSet(QStringLiteral("port"))
-                                 ? parser.value(QStringLiteral("port"))
-                                 : ReadConfigValue(QStringLiteral("Server"), QStringLiteral("Port"),
-                                                   QStringLiteral("4305"), ConnectionValueMax)
-                                       .trimmed();
-    bool ok = false;
-    const uint port = portText.toUInt(&ok);
-    if (!ok || port == 0 || port > 65535) {
-        err << "finance-demo: 端口无效：" << portText << Qt::endl;
+    const auto option = [&](const QString &name) {
+        return parser.isSet(name) ? std::optional<QString>(parser.value(name)) : std::nullopt;
+    };
+    TServerAddress address;
+    try {
+        address = ToolServerAddress(option(QStringLiteral("host")), option(QStringLiteral("port")));
+    } catch (const ECmError &error) {
+        err << "finance-demo: " << error.message() << Qt::endl;
         return 2;
     }
 
     try {
         TDataServiceClient client;
-        client.connectTo(host, quint16(port));
+        client.connectTo(address.Host, address.Port);
         const int clients = scalar(client, QStringLiteral("select count(*) from t_company"));
         const int employees = scalar(
             client,

@@ -74,20 +74,14 @@ int main(int argc, char **argv) {
         err << "finance-sql: --open 与 --exec 不能同时使用" << Qt::endl;
         return 2;
     }
-    const QString host = parser.isSet(QStringLiteral("host"))
-                             ? parser.value(QStringLiteral("host"))
-                             : ReadConfigValue(QStringLiteral("Server"), QStringLiteral("Server"),
-                                               QStringLiteral("127.0.0.1"), ConnectionValueMax)
-                                   .trimmed();
-    const QString portText = parser.isSet(QStringLiteral("port"))
-                                 ? parser.value(QStringLiteral("port"))
-                                 : ReadConfigValue(QStringLiteral("Server"), QStringLiteral("Port"),
-                                                   QStringLiteral("4305"), ConnectionValueMax)
-                                       .trimmed();
-    bool ok = false;
-    const uint port = portText.toUInt(&ok);
-    if (!ok || port == 0 || port > 65535) {
-        err << "finance-sql: 端口无效：" << portText << Qt::endl;
+    const auto option = [&](const QString &name) {
+        return parser.isSet(name) ? std::optional<QString>(parser.value(name)) : std::nullopt;
+    };
+    TServerAddress address;
+    try {
+        address = ToolServerAddress(option(QStringLiteral("host")), option(QStringLiteral("port")));
+    } catch (const ECmError &error) {
+        err << "finance-sql: " << error.message() << Qt::endl;
         return 2;
     }
     const QString provider = parser.isSet(QStringLiteral("provider"))
@@ -100,7 +94,7 @@ int main(int argc, char **argv) {
 
     try {
         TDataServiceClient client;
-        client.connectTo(host, quint16(port));
+        client.connectTo(address.Host, address.Port);
         if (!open) {
             client.execute(provider, sql);
             return 0;

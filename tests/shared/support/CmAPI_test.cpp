@@ -259,6 +259,29 @@ TEST(Settings, ConfigNextToTheProgram) {
     SetAppPath(saved);
 }
 
+// The command-line tools take host and port from their options, else from
+// config.ini; a port that is no number 1..65535 is refused.
+TEST(Settings, ToolServerAddress) {
+    QTemporaryDir dir;
+    const QString saved = GetAppPath();
+    SetAppPath(dir.path());
+    const TServerAddress defaults = ToolServerAddress(std::nullopt, std::nullopt);
+    EXPECT_EQ(defaults.Host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(defaults.Port, 4305);
+    ASSERT_TRUE(writeFile(ConfigFileName(), "[Server]\nServer= db.local \nPort= 5000 \n"));
+    const TServerAddress configured = ToolServerAddress(std::nullopt, std::nullopt);
+    EXPECT_EQ(configured.Host, QStringLiteral("db.local"));
+    EXPECT_EQ(configured.Port, 5000);
+    const TServerAddress given =
+        ToolServerAddress(QStringLiteral("10.0.0.2"), QStringLiteral("4400"));
+    EXPECT_EQ(given.Host, QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(given.Port, 4400);
+    for (const QString &port : {QStringLiteral("0"), QStringLiteral("65536"), QStringLiteral("x")})
+        EXPECT_EQ(errorOf([&] { ToolServerAddress(std::nullopt, port); }),
+                  QStringLiteral("端口无效：") + port);
+    SetAppPath(saved);
+}
+
 TEST(Version, StampedFiles) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("prog"));
