@@ -18,13 +18,28 @@ struct TRunResult {
     QString Errors;
 };
 
+// Runs finance-demo against the server.
+TRunResult runDemo(const testsupport::ServerProcess &server) {
+    QProcess process;
+    process.start(testsupport::binDir() + QStringLiteral("/finance-demo"),
+                  {QStringLiteral("--host"), server.host(), QStringLiteral("--port"),
+                   QString::number(server.port())});
+    TRunResult result;
+    if (!process.waitForFinished(120000))
+        return result;
+    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.Output = QString::fromUtf8(process.readAllStandardOutput());
+    result.Errors = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
 class DemoDataTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         Server = new testsupport::ServerProcess;
         useShippedConfig(*Server);
         ASSERT_TRUE(Server->start()) << Server->log().toStdString();
-        First = new TRunResult(runDemo());
+        First = new TRunResult(runDemo(*Server));
     }
     static void TearDownTestSuite() {
         delete First;
@@ -38,19 +53,6 @@ protected:
         Client.connectTo(Server->host(), Server->port());
     }
 
-    static TRunResult runDemo() {
-        QProcess process;
-        process.start(testsupport::binDir() + QStringLiteral("/finance-demo"),
-                      {QStringLiteral("--host"), Server->host(), QStringLiteral("--port"),
-                       QString::number(Server->port())});
-        TRunResult result;
-        if (!process.waitForFinished(120000))
-            return result;
-        result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.Output = QString::fromUtf8(process.readAllStandardOutput());
-        result.Errors = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
     int count(const QString &sql) {
         const TDataPacket packet = Client.open(Public, sql);
         return packet.Rows.isEmpty() ? -1 : packet.Rows[0][0].toInt();
@@ -196,13 +198,35 @@ TEST_F(DemoDataTest, EveryModuleShowsRowsInSomeCategory) {
 
 TEST_F(DemoDataTest, ASecondRunIsRefusedAndChangesNothing) {
     const int before = count(QStringLiteral("select count(*) from t_company"));
-    const TRunResult second = runDemo();
+    const TRunResult second = runDemo(*Server);
     EXPECT_EQ(second.ExitCode, 3);
     EXPECT_TRUE(second.Errors.contains(QStringLiteral("未作任何更改")))
         << second.Errors.toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from t_company")), before);
     EXPECT_EQ(count(QStringLiteral("select count(*) from t_log where activity = '装入了演示数据'")),
               1);
+}
+
+// A load that fails half-way leaves the database as it was: here the table of
+// the business scopes is missing, so the rows before it go too.
+TEST(DemoDataLoad, AFailedLoadLeavesNothingBehind) {
+    testsupport::ServerProcess server;
+    useShippedConfig(server);
+    ASSERT_TRUE(server.start()) << server.log().toStdString();
+    TDataServiceClient client;
+    client.connectTo(server.host(), server.port());
+    const auto count = [&](const QString &sql) {
+        return client.open(Public, sql).Rows.value(0).value(0).toInt();
+    };
+    const int dictionary = count(QStringLiteral("select count(*) from t_dic"));
+    client.execute(Public, QStringLiteral("drop table t_scope"));
+
+    const TRunResult run = runDemo(server);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Errors.contains(QStringLiteral("t_scope"))) << run.Errors.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t_dic")), dictionary);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t_company")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t_employee")), 1);
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 //   finance-demo [--host H] [--port P] [--print]
 //
 // Host and port default to [Server] Server and Port of the config.ini next to
-// the program. The records go in as one transaction: either all of them or
-// none. A database that already holds clients or employees (other than the
-// super administrator) is left alone: the program says so and ends with exit
-// code 3, so running it twice changes nothing. --print writes the statements
-// to standard output instead of running them.
+// the program. The records go in as one transaction of the session: either
+// all of them or none. A database that already holds clients or employees
+// (other than the super administrator) is left alone: the program says so and
+// ends with exit code 3, so running it twice changes nothing. --print writes
+// the statements to standard output instead of running them.
 #include "CmAPI.h"
 #include "CmErrors.h"
 #include "DemoData.h"
@@ -95,18 +95,30 @@ int main(int argc, char **argv) {
         }
 
         const TDemoData demo(readSeed(client), QDate::currentDate());
-        const QStringList statements = demo.InsertStatements();
-        QString batch = QStringLiteral("begin transaction;\n");
-        for (const QString &statement : statements)
-            batch += statement + QStringLiteral(";\n");
-        batch += QStringLiteral("insert into t_log(id, activity, log_date) values(newid(), %1, "
-                                "getdate());\ncommit transaction;\n")
-                     .arg(QuotedStr(QStringLiteral("装入了演示数据")));
+        QStringList statements = demo.InsertStatements();
+        statements << QStringLiteral("insert into t_log(id, activity, log_date) values(newid(), "
+                                     "%1, getdate())")
+                          .arg(QuotedStr(QStringLiteral("装入了演示数据")));
         if (parser.isSet(QStringLiteral("print"))) {
-            out << batch;
+            for (const QString &statement : std::as_const(statements))
+                out << statement << ";\n";
             return 0;
         }
-        client.execute(Public, batch);
+        // One transaction of the session: a failure (or a lost connection,
+        // which ends the session) leaves the database as it was.
+        client.execute(Public, QStringLiteral("begin transaction"));
+        try {
+            for (const QString &statement : std::as_const(statements))
+                client.execute(Public, statement);
+            client.execute(Public, QStringLiteral("commit transaction"));
+        } catch (const ECmError &) {
+            try {
+                client.execute(Public, QStringLiteral("rollback transaction"));
+            } catch (const ECmError &) {
+                // The session is gone, and its transaction with it.
+            }
+            throw;
+        }
 
         out << "finance-demo: 已装入演示数据" << Qt::endl;
         for (const TDemoTable &table : demo.Tables())
