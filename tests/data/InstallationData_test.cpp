@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <QTextBrowser>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -336,6 +338,16 @@ TEST_F(CatalogueTest, LayoutDesignerTreeShowsEveryModulesMapping) {
     EXPECT_EQ(details, 5); // client 3, employee 1, transfer 1
 }
 
+TEST(ShippedPages, TheStartPageRendersInATextBrowser) {
+    QTextBrowser browser;
+    browser.setSource(QUrl::fromLocalFile(dataDir() + QStringLiteral("Start.html")));
+    const QString text = browser.toPlainText();
+    for (const QString &heading :
+         {QStringLiteral("系统简介"), QStringLiteral("功能一览"), QStringLiteral("快速上手")})
+        EXPECT_TRUE(text.contains(heading)) << heading.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1Char('<')));
+}
+
 TEST(ShippedPages, StartPageAndHelpAreChineseHtmlNamingEveryModule) {
     TModuleManager manager;
     manager.LoadInfo(managerFile());
@@ -392,6 +404,33 @@ TEST_F(FreshDatabaseTest, EveryGeneratedSelectRuns) {
             EXPECT_TRUE(error.isEmpty()) << sql.toStdString() << "\n" << error.toStdString();
         }
     }
+}
+
+// A reference column's combo is filled from the lookup list its Sort names:
+// one of the fixed lists or a dictionary type of the new database.
+TEST_F(FreshDatabaseTest, EveryLookupListExists) {
+    const QStringList fixedLists = {
+        QStringLiteral("bru_list"),         QStringLiteral("client_list"),
+        QStringLiteral("our_company_list"), QStringLiteral("all_employees"),
+        QStringLiteral("employee_list"),    QStringLiteral("tax_manager")};
+    const QStringList types = columnValues(
+        Client.open(QStringLiteral("dspPublic"), QStringLiteral("select code from t_dic_type")),
+        QStringLiteral("code"));
+    int lists = 0;
+    for (const QString &file : mappingFiles()) {
+        const auto mapping = loadMapping(file);
+        for (int i = 0; i < mapping->FieldCount(); ++i) {
+            const TFieldInfo &info = *mapping->FieldInfos(i);
+            if (info.Sort.isEmpty())
+                continue;
+            ++lists;
+            EXPECT_TRUE(fixedLists.contains(info.Sort) || types.contains(info.Sort))
+                << file.toStdString() << ": " << info.Sort.toStdString();
+            EXPECT_EQ(info.DataType, ftGuid)
+                << file.toStdString() << ": " << info.Field.toStdString();
+        }
+    }
+    EXPECT_GT(lists, 0);
 }
 
 // The menu rows: every list module and the system entries, each under a group,
