@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,28 @@ inline void useShippedConfig(testsupport::ServerProcess &server) {
     profile::writeString(ini, QStringLiteral("Config"), QStringLiteral("MainWindow"),
                          QStringLiteral("main-") + unique);
 }
+
+// A suite with one server on a new database and the shipped config.ini, and
+// a client connected to it for every test.
+class ShippedServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Server = new testsupport::ServerProcess;
+        useShippedConfig(*Server);
+        ASSERT_TRUE(Server->start()) << Server->log().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete Server;
+        Server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(Server, nullptr);
+        Client.connectTo(Server->host(), Server->port());
+    }
+
+    inline static testsupport::ServerProcess *Server = nullptr;
+    TDataServiceClient Client;
+};
 
 // The values of one column of a packet, as texts.
 inline QStringList columnValues(const TDataPacket &packet, const QString &name) {

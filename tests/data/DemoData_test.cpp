@@ -33,24 +33,22 @@ TRunResult runDemo(const testsupport::ServerProcess &server) {
     return result;
 }
 
-class DemoDataTest : public ::testing::Test {
+class DemoDataTest : public ShippedServerTest {
 protected:
     static void SetUpTestSuite() {
-        Server = new testsupport::ServerProcess;
-        useShippedConfig(*Server);
-        ASSERT_TRUE(Server->start()) << Server->log().toStdString();
-        First = new TRunResult(runDemo(*Server));
+        ShippedServerTest::SetUpTestSuite();
+        if (Server)
+            First = new TRunResult(runDemo(*Server));
     }
     static void TearDownTestSuite() {
         delete First;
         First = nullptr;
-        delete Server;
-        Server = nullptr;
+        ShippedServerTest::TearDownTestSuite();
     }
     void SetUp() override {
-        ASSERT_NE(Server, nullptr);
+        ShippedServerTest::SetUp();
+        ASSERT_NE(First, nullptr);
         ASSERT_EQ(First->ExitCode, 0) << First->Errors.toStdString();
-        Client.connectTo(Server->host(), Server->port());
     }
 
     int count(const QString &sql) {
@@ -58,12 +56,8 @@ protected:
         return packet.Rows.isEmpty() ? -1 : packet.Rows[0][0].toInt();
     }
 
-    static testsupport::ServerProcess *Server;
-    static TRunResult *First;
-    TDataServiceClient Client;
+    inline static TRunResult *First = nullptr;
 };
-testsupport::ServerProcess *DemoDataTest::Server = nullptr;
-TRunResult *DemoDataTest::First = nullptr;
 
 TEST_F(DemoDataTest, LoadsAFewHundredRecordsIntoEveryRegister) {
     struct TCountCase {

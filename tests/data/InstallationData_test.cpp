@@ -365,26 +365,7 @@ TEST(ShippedPages, StartPageAndHelpAreChineseHtmlNamingEveryModule) {
 
 // ---------------------------------------------------------------- on a new database
 
-class FreshDatabaseTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Server = new testsupport::ServerProcess;
-        useShippedConfig(*Server);
-        ASSERT_TRUE(Server->start()) << Server->log().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete Server;
-        Server = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_NE(Server, nullptr);
-        Client.connectTo(Server->host(), Server->port());
-    }
-
-    static testsupport::ServerProcess *Server;
-    TDataServiceClient Client;
-};
-testsupport::ServerProcess *FreshDatabaseTest::Server = nullptr;
+class FreshDatabaseTest : public ShippedServerTest {};
 
 // A wrong table or column name, or a provider the server lacks, fails here:
 // the plain select, and the select a category (or master row) restricts.
