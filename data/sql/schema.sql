@@ -115,6 +115,7 @@ create table t_user_role (
     modify_date datetime default (datetime('now', 'localtime'))
 );
 create index ix_user_role_user on t_user_role(user_id);
+create index ix_user_role_role on t_user_role(role_id);
 -- One link per employee and role: the rights window inserts links to every
 -- role for an employee without enabled links; pairs that exist already are
 -- skipped instead of doubled.
@@ -123,7 +124,6 @@ when exists (select 1 from t_user_role where user_id = new.user_id and role_id =
 begin
     select raise(ignore);
 end;
-create index ix_user_role_role on t_user_role(role_id);
 
 create table t_role_operation (
     id varchar(38) collate nocase not null primary key,
