@@ -13,21 +13,38 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <QVariant>
+#include <QVariantMap>
 #include <QWindow>
 
 // ---------------------------------------------------------------- recorder
 
 namespace {
 
-struct TRecorderState {
-    QList<TNoteRecord> Records;
-    QList<int> Answers;
-    bool ShowWindows = true;
-};
+// The recorder is process-wide: every program and library holds its own copy
+// of this code, so the state lives in dynamic properties of the one
+// application object, which all copies share. Without an application object
+// it lives here.
+const char RecordsProperty[] = "cmNoteRecords";
+const char AnswersProperty[] = "cmNoteAnswers";
+const char ShowWindowsProperty[] = "cmNoteShowWindows";
 
-TRecorderState &Recorder() {
-    static TRecorderState state;
+QVariantMap &LocalRecorder() {
+    static QVariantMap state;
     return state;
+}
+
+QVariant RecorderValue(const char *name) {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        return app->property(name);
+    return LocalRecorder().value(QString::fromLatin1(name));
+}
+
+void SetRecorderValue(const char *name, const QVariant &value) {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->setProperty(name, value);
+    else
+        LocalRecorder().insert(QString::fromLatin1(name), value);
 }
 
 // The font of the box's text.
@@ -59,49 +76,63 @@ QPixmap Badge(int size, const QColor &fill, const QString &symbol) {
 } // namespace
 
 QList<TNoteRecord> TNoteRecorder::records() {
-    return Recorder().Records;
+    QList<TNoteRecord> result;
+    for (const QVariant &entry : RecorderValue(RecordsProperty).toList()) {
+        const QVariantList pair = entry.toList();
+        if (pair.size() == 2)
+            result.append({pair[0].toInt(), pair[1].toString()});
+    }
+    return result;
 }
 
 QStringList TNoteRecorder::texts() {
     QStringList result;
-    for (const TNoteRecord &record : Recorder().Records)
+    for (const TNoteRecord &record : records())
         result.append(record.Text);
     return result;
 }
 
 TNoteRecord TNoteRecorder::last() {
-    return Recorder().Records.isEmpty() ? TNoteRecord() : Recorder().Records.last();
+    const QList<TNoteRecord> all = records();
+    return all.isEmpty() ? TNoteRecord() : all.last();
 }
 
 void TNoteRecorder::clear() {
-    Recorder().Records.clear();
+    SetRecorderValue(RecordsProperty, QVariantList());
 }
 
 void TNoteRecorder::record(int kind, const QString &text) {
-    Recorder().Records.append({kind, text});
+    QVariantList all = RecorderValue(RecordsProperty).toList();
+    all.append(QVariant(QVariantList{kind, text}));
+    SetRecorderValue(RecordsProperty, all);
 }
 
 void TNoteRecorder::presetAnswer(int answer) {
-    Recorder().Answers.append(answer);
+    QVariantList answers = RecorderValue(AnswersProperty).toList();
+    answers.append(answer);
+    SetRecorderValue(AnswersProperty, answers);
 }
 
 void TNoteRecorder::clearAnswers() {
-    Recorder().Answers.clear();
+    SetRecorderValue(AnswersProperty, QVariantList());
 }
 
 bool TNoteRecorder::takeAnswer(int &answer) {
-    if (Recorder().Answers.isEmpty())
+    QVariantList answers = RecorderValue(AnswersProperty).toList();
+    if (answers.isEmpty())
         return false;
-    answer = Recorder().Answers.takeFirst();
+    answer = answers.takeFirst().toInt();
+    SetRecorderValue(AnswersProperty, answers);
     return true;
 }
 
 void TNoteRecorder::setShowWindows(bool show) {
-    Recorder().ShowWindows = show;
+    SetRecorderValue(ShowWindowsProperty, show);
 }
 
 bool TNoteRecorder::showWindows() {
-    return Recorder().ShowWindows;
+    const QVariant value = RecorderValue(ShowWindowsProperty);
+    return !value.isValid() || value.toBool();
 }
 
 // ---------------------------------------------------------------- helpers

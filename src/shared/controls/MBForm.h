@@ -48,7 +48,9 @@ struct TNoteRecord {
 };
 
 // Process-wide record of every text the message box helpers were asked to
-// show, in order.
+// show, in order. It is one record for the whole process: a note shown by a
+// library's copy of these helpers is seen by the program that loaded it, and
+// an answer preset by the program is taken by the library's question.
 class TNoteRecorder {
 public:
     static QList<TNoteRecord> records();

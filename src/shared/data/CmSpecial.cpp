@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString SuperAdministratorId = QStringLiteral("{5C9B7C8C-33CC-479F-8374-56A710BBFACF}");
-
 // Ids are compared ignoring case, as QString::compare with
 // Qt::CaseInsensitive does: by their case-folded form.
 QString IdKey(const QString &id) {
@@ -170,8 +168,8 @@ QString LookupListStatement(const QString &listName) {
     if (name == QLatin1String("all_employees"))
         return QStringLiteral("select id,name from t_employee");
     if (name == QLatin1String("employee_list"))
-        return QStringLiteral("select id,name from t_employee where id <> '%1'")
-            .arg(SuperAdministratorId);
+        return QStringLiteral("select id,name from t_employee where id <> %1")
+            .arg(QuotedStr(QLatin1String(SuperAdministratorId)));
     if (name == QLatin1String("tax_manager"))
         return QStringLiteral("select id,name from t_manager");
     // The type code goes in as a literal: a quote in it cannot end the text.
@@ -329,8 +327,8 @@ QString CompanyTreeStatement(int kind) {
 
 QString EmployeeTreeStatement() {
     return QStringLiteral("select id,name,department_id as parent_id from t_employee "
-                          "where id <> '%1'")
-        .arg(SuperAdministratorId);
+                          "where id <> %1")
+        .arg(QuotedStr(QLatin1String(SuperAdministratorId)));
 }
 
 QString DictionaryTypeTreeStatement() {

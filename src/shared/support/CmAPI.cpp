@@ -4,6 +4,8 @@
 #include "PrivateProfile.h"
 
 #include <QByteArrayMatcher>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -145,8 +147,20 @@ int hexPairValue(const QString &text, qsizetype index) {
 
 // ---------------------------------------------------------------- settings
 
+// The program folder is one for the whole process: SetAppPath also puts it on
+// the application object, which every library's copy of this code shares, so
+// a library reads the settings of the folder its host program chose.
+namespace {
+const char AppPathProperty[] = "cmAppPath";
+} // namespace
+
 QString GetAppPath() {
     std::lock_guard lock(appPathMutex());
+    if (const QCoreApplication *app = QCoreApplication::instance()) {
+        const QString shared = app->property(AppPathProperty).toString();
+        if (!shared.isEmpty())
+            return shared;
+    }
     QString &path = appPathStore();
     if (path.isEmpty()) {
         const QFileInfo exe(QStringLiteral("/proc/self/exe"));
@@ -158,6 +172,8 @@ QString GetAppPath() {
 void SetAppPath(const QString &path) {
     std::lock_guard lock(appPathMutex());
     appPathStore() = withSeparator(QFileInfo(path).absoluteFilePath());
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->setProperty(AppPathProperty, appPathStore());
 }
 
 QString ConfigFileName() {
@@ -326,6 +342,26 @@ bool FlagsIncluded(int flags, int set) {
     return (flags & set) == flags;
 }
 
+bool RightGranted(qint32 right, int operation) {
+    return FlagsIncluded(operation, right);
+}
+
+bool AppendBitSet(quint8 value) {
+    return RightGranted(value, RightAppend);
+}
+
+bool ModifyBitSet(quint8 value) {
+    return RightGranted(value, RightModify);
+}
+
+bool DeleteBitSet(quint8 value) {
+    return RightGranted(value, RightDelete);
+}
+
+bool ExportBitSet(quint8 value) {
+    return RightGranted(value, RightExport);
+}
+
 void AddItemInfo(const QString &caption, const QString &value, TItemList &list) {
     list.append(TItemInfo{caption, value, QString()});
 }
@@ -451,4 +487,16 @@ bool StartUpdater(quintptr handle, const QString &version) {
         return false;
     return QProcess::startDetached(program, {QStringLiteral("/h"), QString::number(handle),
                                              QStringLiteral("/v"), version.trimmed()});
+}
+
+// ---------------------------------------------------------------- password digest
+
+QString PasswordDigest(const QString &password) {
+    const qsizetype n = password.size();
+    const QByteArray encoded(reinterpret_cast<const char *>(password.utf16()), n * 2);
+    QByteArray bytes;
+    bytes.reserve(n);
+    for (qsizetype block = 0; 64 * block < n; ++block)
+        bytes += encoded.mid(128 * block, qMin<qsizetype>(64, n - 64 * block));
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }

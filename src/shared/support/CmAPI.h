@@ -18,6 +18,21 @@
 inline constexpr char SystemColumns[] =
     ",id,create_user_id,create_date,modify_user_id,modify_date,";
 
+// The super administrator's fixed id and name: the one account that logging in
+// never marks as logged in.
+inline constexpr char SuperAdministratorId[] = "{5C9B7C8C-33CC-479F-8374-56A710BBFACF}";
+inline constexpr char SuperAdministratorName[] = "超级管理员";
+// A GUID that no stored reference holds; "isnull(column, sentinel) <>
+// sentinel" holds for every row whose column is set.
+inline constexpr char SentinelGuid[] = "{6C9DF2A6-F267-4B12-AA33-64DE366B32BF}";
+
+// Bits of an operation right (a module's flag set).
+constexpr int RightAppend = 2;
+constexpr int RightModify = 4;
+constexpr int RightDelete = 8;
+constexpr int RightExport = 16;
+constexpr int RightPrint = 32;
+
 // Key that the tax-password windows pass to CryptText; also the default key.
 inline constexpr char CryptDefaultKey[] = "mirtole";
 
@@ -90,6 +105,15 @@ bool IsSystemColumn(const QString &column);
 QString TrimTrailingComma(const QString &text);
 bool TextInArray(const QString &text, const QStringList &array);
 bool FlagsIncluded(int flags, int set);
+// Whether every bit of an operation (RightAppend ...) is set in a right; a
+// negative right (all high bits set) grants everything.
+bool RightGranted(qint32 right, int operation);
+// The four bit tests of a role's right byte: bits 1 to 4 (append, modify,
+// delete, export).
+bool AppendBitSet(quint8 value);
+bool ModifyBitSet(quint8 value);
+bool DeleteBitSet(quint8 value);
+bool ExportBitSet(quint8 value);
 void AddItemInfo(const QString &caption, const QString &value, TItemList &list);
 
 // ---------------------------------------------------------------- cipher
@@ -125,3 +149,12 @@ QString UpdaterFileName();
 QString UpdaterCommandLine(quintptr handle, const QString &version);
 // Starts the updater detached when its file exists; true when it was started.
 bool StartUpdater(quintptr handle, const QString &version);
+
+// ---------------------------------------------------------------- password digest
+
+// The digest stored in t_employee.pwd, 32 lower-case hexadecimal characters:
+// the MD5 of n bytes (n = the number of characters) taken from the UTF-16LE
+// text in blocks of 64, block j from byte 128·j on. Stored digests depend on
+// this exact rule; it is weak by construction (for texts shorter than 64
+// characters only the first half of the characters and the length count).
+QString PasswordDigest(const QString &password);

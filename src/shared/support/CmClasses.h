@@ -81,3 +81,9 @@ public:
 private:
     QList<TModuleInfo> FModuleInfos;
 };
+
+// One message text of the common library's message table, by its code.
+struct TMsgInfo {
+    QString Text;
+    qint32 Code = 0;
+};

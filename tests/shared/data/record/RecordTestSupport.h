@@ -1,0 +1,79 @@
+#pragma once
+
+// Helpers of the record, rights and log tests: a real server with a table of
+// every kind of column the duplicate check treats apart, this program's
+// client connection pointed at it, and mapping files in a temporary folder.
+
+#include "ClientConnection.h"
+#include "CmAPI.h"
+#include "CmErrors.h"
+#include "ConnectedServer.h"
+#include "MBForm.h"
+#include "ServerProcess.h"
+#include "TestSupport.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace recordtest {
+
+using testsupport::column;
+using testsupport::document;
+
+// A server for the whole suite; notes are recorded without windows.
+class ServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(Connected.start()) << Connected.log(); }
+    static void TearDownTestSuite() { Connected.stop(); }
+
+    void SetUp() override {
+        TNoteRecorder::setShowWindows(false);
+        TNoteRecorder::clear();
+        TNoteRecorder::clearAnswers();
+    }
+    void TearDown() override {
+        TNoteRecorder::clear();
+        TNoteRecorder::setShowWindows(true);
+    }
+
+    // Runs a statement without rows on the shared dataset.
+    static void run(const QString &sql) {
+        TClientDataSet *shared = GetConnection()->DataSet();
+        shared->Close();
+        shared->SetCommandText(sql);
+        shared->Execute();
+    }
+    // Every row of a select, each as its texts joined by "|".
+    static QStringList rows(const QString &sql) {
+        TClientDataSet *shared = GetConnection()->DataSet();
+        shared->Close();
+        shared->SetCommandText(sql);
+        shared->Open();
+        QStringList result;
+        for (shared->First(); !shared->Eof(); shared->Next()) {
+            QStringList values;
+            for (int i = 0; i < shared->FieldCount(); ++i)
+                values.append(shared->Fields(i).AsString());
+            result.append(values.join(QLatin1Char('|')));
+        }
+        shared->Close();
+        return result;
+    }
+    static QString scalar(const QString &sql) {
+        const QStringList all = rows(sql);
+        return all.isEmpty() ? QString() : all.first();
+    }
+
+    QString writeMapping(const QString &name, const QByteArray &bytes) {
+        const QString path = FDir.path() + QLatin1Char('/') + name;
+        EXPECT_TRUE(testsupport::writeFile(path, bytes));
+        return path;
+    }
+
+    static inline testsupport::ConnectedServer Connected;
+    QTemporaryDir FDir;
+};
+
+} // namespace recordtest
