@@ -1,31 +1,155 @@
-// Exports of the common services library. Texts cross the library boundary as
-// zero-terminated UTF-16; a returned text stays valid until the next call of
-// the same export.
+// Exports of the common services library. Every export runs its work through
+// Guarded, so no C++ exception crosses the library boundary: an error ends
+// the export with its failure result and is kept for CommonLastError.
 #include "CmAPI.h"
+#include "CmErrors.h"
+#include "CommonExports.h"
+#include "CommonSession.h"
+#include "KTreeView.h"
+#include "LogManager.h"
+#include "Splash.h"
 
 #include <QString>
+#include <exception>
 
 #define COMMON_EXPORT extern "C" __attribute__((visibility("default")))
 
+static_assert(CommonModalOk == ModalResultOk && CommonModalCancel == ModalResultCancel);
+
 namespace {
 
-const char16_t *keepText(QString &store, const QString &text) {
+QString &LastError() {
+    static QString text;
+    return text;
+}
+
+const char16_t *KeepText(QString &store, const QString &text) {
     store = text;
     return reinterpret_cast<const char16_t *>(store.utf16());
 }
 
-QString fromUtf16(const char16_t *text) {
+QString FromUtf16(const char16_t *text) {
     return text ? QString::fromUtf16(text) : QString();
+}
+
+// Runs the body of an export: its result, or the failure result with the
+// error's text kept for CommonLastError.
+template <typename Result, typename Body> Result Guarded(Result failure, Body &&body) {
+    LastError().clear();
+    try {
+        return body();
+    } catch (const ECmError &error) {
+        LastError() = error.message();
+    } catch (const std::exception &error) {
+        LastError() = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        LastError() = QStringLiteral("未知错误");
+    }
+    return failure;
+}
+
+template <typename Body> void GuardedVoid(Body &&body) {
+    Guarded(0, [&] {
+        body();
+        return 0;
+    });
 }
 
 } // namespace
 
+COMMON_EXPORT void InitCommonDLL(std::uintptr_t) {
+    GuardedVoid([] { InitCommon(); });
+}
+
+COMMON_EXPORT bool Login() {
+    return Guarded(false, [] { return LoginUser(); });
+}
+
+COMMON_EXPORT void LogOut() {
+    GuardedVoid([] { LogOutUser(); });
+}
+
+COMMON_EXPORT const char16_t *GetUserId() {
+    static QString result;
+    return KeepText(result, CommonSession().UserId);
+}
+
+COMMON_EXPORT const char16_t *GetUserName() {
+    static QString result;
+    return KeepText(result, CommonSession().UserName);
+}
+
 COMMON_EXPORT const char16_t *GetConfig(const char16_t *section, const char16_t *key,
                                         const char16_t *def) {
-    static thread_local QString result;
-    return keepText(result, ReadConfigValue(fromUtf16(section), fromUtf16(key), fromUtf16(def)));
+    static QString result;
+    return Guarded(KeepText(result, FromUtf16(def)), [&] {
+        return KeepText(result,
+                        ReadConfigValue(FromUtf16(section), FromUtf16(key), FromUtf16(def)));
+    });
 }
 
 COMMON_EXPORT bool SetConfig(const char16_t *section, const char16_t *key, const char16_t *value) {
-    return WriteConfigValue(fromUtf16(section), fromUtf16(key), fromUtf16(value));
+    return Guarded(false, [&] {
+        return WriteConfigValue(FromUtf16(section), FromUtf16(key), FromUtf16(value));
+    });
 }
+
+COMMON_EXPORT int ModifyPassword() {
+    return Guarded(CommonModalCancel, [] { return ShowPendingWindow(QStringLiteral("修改密码")); });
+}
+
+COMMON_EXPORT void ShowSplashWindow() {
+    GuardedVoid([] { ShowSplash(); });
+}
+
+COMMON_EXPORT void CloseSplashWindow() {
+    GuardedVoid([] { CloseSplash(); });
+}
+
+COMMON_EXPORT int ShowAboutWindow() {
+    return Guarded(CommonModalCancel, [] { return ShowAbout(); });
+}
+
+COMMON_EXPORT int ShowRightManager() {
+    return Guarded(CommonModalCancel, [] { return ShowPendingWindow(QStringLiteral("权限管理")); });
+}
+
+COMMON_EXPORT int ShowUserManager() {
+    return Guarded(CommonModalCancel, [] { return ShowPendingWindow(QStringLiteral("用户管理")); });
+}
+
+COMMON_EXPORT int ShowLogViewer() {
+    return Guarded(CommonModalCancel, [] { return ShowPendingWindow(QStringLiteral("系统日志")); });
+}
+
+COMMON_EXPORT int MsgBox(std::uintptr_t, int code) {
+    return Guarded(7, [code] { return ShowMessageByCode(code); });
+}
+
+COMMON_EXPORT const char16_t *ShowSearchWindow(const char16_t *) {
+    static QString result;
+    return Guarded(KeepText(result, QString()), [&] {
+        ShowPendingWindow(QStringLiteral("组合查询"));
+        return KeepText(result, QString());
+    });
+}
+
+COMMON_EXPORT void SetMenus(TKTreeView **tree) {
+    GuardedVoid([tree] { FillMenus(tree != nullptr ? *tree : nullptr); });
+}
+
+COMMON_EXPORT void AddLog(const char16_t *text) {
+    GuardedVoid([text] { CommonLogManager().Add(FromUtf16(text)); });
+}
+
+COMMON_EXPORT void ClearExpiredLog() {
+    GuardedVoid([] { ClearExpiredLogLines(); });
+}
+
+COMMON_EXPORT const char16_t *CommonLastError() {
+    static QString result;
+    return KeepText(result, LastError());
+}
+
+// The message table and the log manager go with the library.
+Q_DESTRUCTOR_FUNCTION(FreeCommonState)

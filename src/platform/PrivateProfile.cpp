@@ -79,7 +79,10 @@ bool save(const QString &fileName, const TProfileText &profile) {
     if (profile.trailingNewline && !profile.lines.isEmpty())
         text += profile.newline;
     QFileInfo info(fileName);
-    if (info.exists() && (info.isDir() || !info.isWritable()))
+    // A file without its owner's write permission is read-only, also for a
+    // user (root) whom the system would let write it anyway.
+    if (info.exists() &&
+        (info.isDir() || !info.isWritable() || !info.permissions().testFlag(QFile::WriteOwner)))
         return false;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))

@@ -1,8 +1,8 @@
 #include "ServerProcess.h"
 
+#include "CmAPI.h"
 #include "TestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
@@ -90,12 +90,7 @@ QString ServerProcess::log() const {
 }
 
 QString passwordDigest(const QString &password) {
-    QByteArray encoded(reinterpret_cast<const char *>(password.utf16()), password.size() * 2);
-    const qsizetype n = password.size();
-    QByteArray bytes;
-    for (qsizetype j = 0; 64 * j < n; ++j)
-        bytes += encoded.mid(128 * j, qMin<qsizetype>(64, n - 64 * j));
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    return PasswordDigest(password);
 }
 
 } // namespace testsupport

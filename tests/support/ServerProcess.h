@@ -52,8 +52,7 @@ private:
     quint16 FPort = 0;
 };
 
-// The password digest stored in t_user: MD5 of n bytes taken block-wise from
-// the UTF-16LE text (n = number of characters), as lower-case hex.
+// The password digest stored in t_employee (PasswordDigest of CmAPI).
 QString passwordDigest(const QString &password);
 
 } // namespace testsupport

@@ -28,6 +28,7 @@ namespace {
 const char RecordsProperty[] = "cmNoteRecords";
 const char AnswersProperty[] = "cmNoteAnswers";
 const char ShowWindowsProperty[] = "cmNoteShowWindows";
+const char ModalsProperty[] = "cmNoteModals";
 
 QVariantMap &LocalRecorder() {
     static QVariantMap state;
@@ -128,6 +129,44 @@ bool TNoteRecorder::takeAnswer(int &answer) {
 
 void TNoteRecorder::setShowWindows(bool show) {
     SetRecorderValue(ShowWindowsProperty, show);
+}
+
+void TNoteRecorder::presetModal(const QString &className, TModalAction action) {
+    QVariantList modals = RecorderValue(ModalsProperty).toList();
+    modals.append(QVariant(QVariantList{className, reinterpret_cast<qulonglong>(action)}));
+    SetRecorderValue(ModalsProperty, modals);
+}
+
+void TNoteRecorder::clearModals() {
+    SetRecorderValue(ModalsProperty, QVariantList());
+}
+
+TNoteRecorder::TModalAction TNoteRecorder::takeModal(const QString &className) {
+    QVariantList modals = RecorderValue(ModalsProperty).toList();
+    for (qsizetype i = 0; i < modals.size(); ++i) {
+        const QVariantList entry = modals.at(i).toList();
+        if (entry.size() == 2 && entry[0].toString().compare(className, Qt::CaseInsensitive) == 0) {
+            modals.removeAt(i);
+            SetRecorderValue(ModalsProperty, modals);
+            return reinterpret_cast<TModalAction>(entry[1].toULongLong());
+        }
+    }
+    return nullptr;
+}
+
+int ExecModal(QDialog *window) {
+    const TNoteRecorder::TModalAction action =
+        TNoteRecorder::takeModal(QString::fromLatin1(window->metaObject()->className()));
+    if (action == nullptr)
+        return window->exec();
+    QPointer<QDialog> guard(window);
+    window->show();
+    action(window);
+    if (guard && guard->isVisible())
+        guard->reject();
+    const int result = guard ? guard->result() : QDialog::Rejected;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
 
 bool TNoteRecorder::showWindows() {

@@ -70,7 +70,23 @@ public:
     // then answer 7. On by default.
     static void setShowWindows(bool show);
     static bool showWindows();
+
+    // Queues an action for the next modal window of a class (its class name):
+    // ExecModal then shows that window without a modal loop, runs the action
+    // on it (which drives it as a user would, by names and properties) and
+    // returns the window's result; a window still open afterwards is
+    // rejected. The action is a plain function, so a program can preset it
+    // for a window that a library opens.
+    using TModalAction = void (*)(QDialog *window);
+    static void presetModal(const QString &className, TModalAction action);
+    static void clearModals();
+    static TModalAction takeModal(const QString &className);
 };
+
+// Runs a dialog modally and returns its result, or plays the preset action of
+// its class without a modal loop (TNoteRecorder::presetModal). A dialog that
+// frees itself on close is gone when this returns.
+int ExecModal(QDialog *window);
 
 class TFrmMessageBox : public QDialog {
     Q_OBJECT

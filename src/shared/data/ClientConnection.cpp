@@ -107,3 +107,10 @@ void FreeConnection() {
 bool HasConnection() {
     return static_cast<bool>(holder().Connection);
 }
+
+void ExecuteStatement(TClientDataSet &dataSet, const QString &statement) {
+    dataSet.Close();
+    TDataSetCloser closer(dataSet);
+    dataSet.SetCommandText(statement);
+    dataSet.Execute();
+}

@@ -59,3 +59,20 @@ TClientConnection *GetConnection();
 void FreeConnection();
 // Whether a connection exists now.
 bool HasConnection();
+
+// Closes a dataset when the scope ends, also when a statement raised: the
+// datasets of the system are open only inside one operation.
+class TDataSetCloser {
+public:
+    explicit TDataSetCloser(TClientDataSet &dataSet) : FDataSet(dataSet) {}
+    ~TDataSetCloser() { FDataSet.Close(); }
+    TDataSetCloser(const TDataSetCloser &) = delete;
+    TDataSetCloser &operator=(const TDataSetCloser &) = delete;
+
+private:
+    TClientDataSet &FDataSet;
+};
+
+// Closes the dataset, runs a statement without rows on it and closes it
+// again, also when the statement fails (the error reaches the caller).
+void ExecuteStatement(TClientDataSet &dataSet, const QString &statement);

@@ -45,13 +45,5 @@ void TLogManager::Clear() {
 }
 
 void TLogManager::Execute(const QString &statement) {
-    FDataSet.Close();
-    FDataSet.SetCommandText(statement);
-    try {
-        FDataSet.Execute();
-    } catch (...) {
-        FDataSet.Close();
-        throw;
-    }
-    FDataSet.Close();
+    ExecuteStatement(FDataSet, statement);
 }

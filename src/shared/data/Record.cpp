@@ -1,23 +1,12 @@
 #include "Record.h"
 
+#include "ClientConnection.h"
 #include "CmAPI.h"
 #include "MBForm.h"
 
 namespace {
 
 const QString RepeatedText = QStringLiteral("已存在相同记录");
-
-// Closes the dataset when the scope ends, also when a statement raised.
-class TCloseAfter {
-public:
-    explicit TCloseAfter(TClientDataSet &dataSet) : FDataSet(dataSet) {}
-    ~TCloseAfter() { FDataSet.Close(); }
-    TCloseAfter(const TCloseAfter &) = delete;
-    TCloseAfter &operator=(const TCloseAfter &) = delete;
-
-private:
-    TClientDataSet &FDataSet;
-};
 
 bool IsDateColumn(const QString &field) {
     const QString name = field.toLower();
@@ -62,7 +51,7 @@ void TKRecord::Open() {
     const TFieldInfo *key = FMapping->FieldInfoBy(PrimaryKey());
     const QString literal = SqlValueText(FId, key != nullptr ? key->DataType : ftString);
     FDataSet->Close();
-    TCloseAfter closeAfter(*FDataSet);
+    TDataSetCloser closer(*FDataSet);
     FDataSet->SetCommandText(QStringLiteral("select * from %1 where (%2=%3)")
                                  .arg(FMapping->TableName(), PrimaryKey(), literal));
     FDataSet->Open();
@@ -111,7 +100,7 @@ QString TKRecord::GenerateCheckRepeatSql() const {
 bool TKRecord::RepeatExists() {
     const QString statement = GenerateCheckRepeatSql();
     FDataSet->Close();
-    TCloseAfter closeAfter(*FDataSet);
+    TDataSetCloser closer(*FDataSet);
     FDataSet->SetCommandText(statement);
     FDataSet->Open();
     return !FDataSet->IsEmpty();
@@ -122,13 +111,6 @@ bool TKRecord::WriteUnlessRepeated(const QString &statement) {
         ShowErrorNote(RepeatedText);
         return false;
     }
-    ExecuteStatement(statement);
+    ExecuteStatement(*FDataSet, statement);
     return true;
-}
-
-void TKRecord::ExecuteStatement(const QString &statement) {
-    FDataSet->Close();
-    TCloseAfter closeAfter(*FDataSet);
-    FDataSet->SetCommandText(statement);
-    FDataSet->Execute();
 }

@@ -75,8 +75,6 @@ private:
     bool RepeatExists();
     // Writes the statement unless an identical row exists.
     bool WriteUnlessRepeated(const QString &statement);
-    // Runs one statement on the dataset, closing it afterwards also on failure.
-    void ExecuteStatement(const QString &statement);
 
     std::unique_ptr<TClientDataSet> FDataSet;
     std::unique_ptr<TMapping> FMapping;

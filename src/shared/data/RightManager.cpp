@@ -13,17 +13,14 @@ void TRightManager::InitInfos(const QString &userId, TClientDataSet *dataSet) {
     source->Close();
     source->SetCommandText(RightsStatement(userId));
     QList<TRightInfo> infos;
-    try {
+    {
+        TDataSetCloser closer(*source);
         source->Open();
         const TField code = source->FieldByName(QStringLiteral("code"));
         const TField right = source->FieldByName(QStringLiteral("operation_right"));
         for (source->First(); !source->Eof(); source->Next())
             infos.append(TRightInfo{right.AsInteger(), code.AsString().trimmed()});
-    } catch (...) {
-        source->Close();
-        throw;
     }
-    source->Close();
     FRightInfos = std::move(infos);
     FLoaded = true;
 }

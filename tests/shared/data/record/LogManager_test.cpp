@@ -34,8 +34,9 @@ TEST_F(LogManagerTest, AddStoresTheTextAsWrittenDatedByTheServer) {
     const QString text = QStringLiteral("O'Brien 新增了 客户资料 'A01'; --");
     log.Add(text);
     EXPECT_EQ(rows(QStringLiteral("select activity from t_log")), QStringList({text}));
-    const QDateTime stored = QDateTime::fromString(
-        scalar(QStringLiteral("select log_date from t_log")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime stored =
+        QDateTime::fromString(scalar(QStringLiteral("select log_date from t_log")),
+                              QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     EXPECT_TRUE(stored.isValid());
     EXPECT_EQ(scalar(QStringLiteral("select length(id) from t_log")), QStringLiteral("38"));
     EXPECT_FALSE(log.DataSet()->Active());

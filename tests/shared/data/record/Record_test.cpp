@@ -218,6 +218,10 @@ struct TCheckCase {
     const char *Condition;
 };
 
+void PrintTo(const TCheckCase &value, std::ostream *os) {
+    *os << value.Name;
+}
+
 class RecordCheckTest : public RecordTest, public ::testing::WithParamInterface<TCheckCase> {};
 
 TEST_P(RecordCheckTest, CheckColumnsCompareAsTheirNumbers) {

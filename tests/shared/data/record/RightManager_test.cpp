@@ -46,6 +46,10 @@ struct TRightCase {
     const char *Answers;
 };
 
+void PrintTo(const TRightCase &value, std::ostream *os) {
+    *os << value.Name;
+}
+
 class RightManagerTest : public ::testing::TestWithParam<TRightCase> {
 protected:
     void SetUp() override {
@@ -66,8 +70,7 @@ protected:
 } // namespace
 
 TEST_P(RightManagerTest, AnswersFromTheFirstEntryOfTheModuleIgnoringCase) {
-    EXPECT_EQ(answers(FRights, QLatin1String(GetParam().Code)),
-              QLatin1String(GetParam().Answers));
+    EXPECT_EQ(answers(FRights, QLatin1String(GetParam().Code)), QLatin1String(GetParam().Answers));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,9 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TRightCase{"FirstOfTwoEntriesWins", "scope", "---EP"},
                       TRightCase{"ZeroGrantsNothing", "nothing", "-----"},
                       TRightCase{"UnknownModule", "tax_detail", "-----"}),
-    [](const ::testing::TestParamInfo<TRightCase> &info) {
-        return std::string(info.param.Name);
-    });
+    [](const ::testing::TestParamInfo<TRightCase> &info) { return std::string(info.param.Name); });
 
 TEST(RightManagerStateTest, NothingLoadedRefusesEverythingAndReloadingReplaces) {
     TRightManager rights;
@@ -94,8 +95,8 @@ TEST(RightManagerStateTest, NothingLoadedRefusesEverythingAndReloadingReplaces) 
     rights.InitInfos(QStringLiteral("O'Neil"), &dataSet);
     EXPECT_EQ(answers(rights, QStringLiteral("client")), QStringLiteral("AMDEP"));
     EXPECT_EQ(first.Statements,
-              QStringList({QStringLiteral(
-                  "select code, operation_right from rights_of_user('O''Neil')")}));
+              QStringList(
+                  {QStringLiteral("select code, operation_right from rights_of_user('O''Neil')")}));
     EXPECT_FALSE(dataSet.Active());
 
     TRightsServer second({{QStringLiteral("books"), 2}});

@@ -1,0 +1,92 @@
+#pragma once
+
+// Helpers of the common library tests: a real server whose database holds a
+// few employees besides the super administrator, this program's folder (and
+// so the config.ini of this program and of libcommon.so, which share it)
+// pointed at a temporary folder, and notes recorded without windows.
+
+#include "ClientConnection.h"
+#include "CmAPI.h"
+#include "CmErrors.h"
+#include "ConnectedServer.h"
+#include "MBForm.h"
+#include "ServerProcess.h"
+#include "TestSupport.h"
+
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace commontest {
+
+inline const QString ZhangId = QStringLiteral("{A0000000-0000-0000-0000-000000000001}");
+inline const QString LiId = QStringLiteral("{A0000000-0000-0000-0000-000000000002}");
+inline const QString OneilId = QStringLiteral("{A0000000-0000-0000-0000-000000000003}");
+inline const QString GuestId = QStringLiteral("{A0000000-0000-0000-0000-000000000004}");
+
+inline QString SuperName() {
+    return QString::fromUtf8(SuperAdministratorName);
+}
+
+class CommonServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(Connected.start()) << Connected.log(); }
+    static void TearDownTestSuite() { Connected.stop(); }
+
+    void SetUp() override {
+        TNoteRecorder::setShowWindows(false);
+        TNoteRecorder::clear();
+        TNoteRecorder::clearAnswers();
+        TNoteRecorder::clearModals();
+        run(QStringLiteral("delete from t_log"));
+        run(QStringLiteral("delete from t_employee where id <> %1")
+                .arg(QuotedStr(QLatin1String(SuperAdministratorId))));
+        run(QStringLiteral("update t_employee set activated = 0"));
+        // 张三 and O'Neil may log in with "secret"; 李四 is logged in
+        // elsewhere; the guest may not log in at all.
+        const QString insert =
+            QStringLiteral("insert into t_employee(id, code, name, pwd, activated, sys_user) values"
+                           "(%1, 'e1', '张三', %5, 0, 1), (%2, 'e2', '李四', %5, 1, 1),"
+                           "(%3, 'e3', 'O''Neil', %5, 0, 1), (%4, 'e4', '访客', %5, 0, 0)");
+        run(insert.arg(QuotedStr(ZhangId), QuotedStr(LiId), QuotedStr(OneilId), QuotedStr(GuestId),
+                       QuotedStr(PasswordDigest(QStringLiteral("secret")))));
+        EraseConfigSection(QStringLiteral("LoginHistory"));
+    }
+    void TearDown() override {
+        TNoteRecorder::clear();
+        TNoteRecorder::clearModals();
+        TNoteRecorder::setShowWindows(true);
+    }
+
+    static void run(const QString &sql) { ExecuteStatement(*GetConnection()->DataSet(), sql); }
+    static QStringList rows(const QString &sql) {
+        TClientDataSet *shared = GetConnection()->DataSet();
+        shared->Close();
+        TDataSetCloser closer(*shared);
+        shared->SetCommandText(sql);
+        shared->Open();
+        QStringList result;
+        for (shared->First(); !shared->Eof(); shared->Next()) {
+            QStringList values;
+            for (int i = 0; i < shared->FieldCount(); ++i)
+                values.append(shared->Fields(i).AsString());
+            result.append(values.join(QLatin1Char('|')));
+        }
+        return result;
+    }
+    static QString scalar(const QString &sql) {
+        const QStringList all = rows(sql);
+        return all.isEmpty() ? QString() : all.first();
+    }
+    static QStringList logLines() {
+        return rows(QStringLiteral("select activity from t_log order by log_date, rowid"));
+    }
+    static QString activated(const QString &id) {
+        return scalar(
+            QStringLiteral("select activated from t_employee where id = %1").arg(QuotedStr(id)));
+    }
+
+    static inline testsupport::ConnectedServer Connected;
+};
+
+} // namespace commontest
