@@ -36,7 +36,8 @@ TEST(Gallery, RendersEveryListedPicture) {
     const QStringList names = RunGallery({QStringLiteral("--list")}, &exitCode);
     ASSERT_EQ(exitCode, 0);
 
-    // The pictures of the buttons, panel, button edit, trees and message box.
+    // The pictures of the buttons, panel, button edit, trees and message box,
+    // and of the common library's windows.
     const char *expected[] = {
         "kbutton-normal",
         "kbutton-hover",
@@ -68,6 +69,10 @@ TEST(Gallery, RendersEveryListedPicture) {
         "glass-gradientframe",
         "glass-arrows",
         "glass-checks",
+        "TFrmLogin-empty",
+        "TFrmLogin-history",
+        "TFrmLogin-refused",
+        "TFrmSplash-splash",
     };
     for (const char *name : expected)
         EXPECT_TRUE(names.contains(QString::fromLatin1(name) + QStringLiteral(".png"))) << name;
