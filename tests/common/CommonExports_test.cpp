@@ -80,9 +80,7 @@ struct TMsgCase {
     int Result;
 };
 
-void PrintTo(const TMsgCase &value, std::ostream *os) {
-    *os << value.Name;
-}
+PRINT_CASE_BY_NAME(TMsgCase)
 
 class MsgBoxTest : public CommonExportsTest, public ::testing::WithParamInterface<TMsgCase> {};
 
@@ -113,9 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, MsgBoxTest,
                                            TMsgCase{"C299", 299, MB_ICONERROR, ID_NO},
                                            TMsgCase{"C300", 300, MB_ICONQUESTION, ID_YES},
                                            TMsgCase{"C4000", 4000, MB_ICONQUESTION, ID_YES}),
-                         [](const ::testing::TestParamInfo<TMsgCase> &info) {
-                             return std::string(info.param.Name);
-                         });
+                         testsupport::CaseName());
 
 TEST_F(CommonExportsTest, AMissingCodeShowsTheFallbackTextInItsRangesBox) {
     EXPECT_EQ(MsgBox(0, 150), ID_NO);

@@ -58,26 +58,10 @@ protected:
         TNoteRecorder::setShowWindows(true);
     }
 
-    static void run(const QString &sql) { ExecuteStatement(*GetConnection()->DataSet(), sql); }
-    static QStringList rows(const QString &sql) {
-        TClientDataSet *shared = GetConnection()->DataSet();
-        shared->Close();
-        TDataSetCloser closer(*shared);
-        shared->SetCommandText(sql);
-        shared->Open();
-        QStringList result;
-        for (shared->First(); !shared->Eof(); shared->Next()) {
-            QStringList values;
-            for (int i = 0; i < shared->FieldCount(); ++i)
-                values.append(shared->Fields(i).AsString());
-            result.append(values.join(QLatin1Char('|')));
-        }
-        return result;
-    }
-    static QString scalar(const QString &sql) {
-        const QStringList all = rows(sql);
-        return all.isEmpty() ? QString() : all.first();
-    }
+    static void run(const QString &sql) { testsupport::runSql(sql); }
+    // Every row of a select, each as its texts joined by "|".
+    static QStringList rows(const QString &sql) { return testsupport::selectRows(sql); }
+    static QString scalar(const QString &sql) { return testsupport::selectFirst(sql); }
     static QStringList logLines() {
         return rows(QStringLiteral("select activity from t_log order by log_date, rowid"));
     }

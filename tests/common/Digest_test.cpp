@@ -17,9 +17,7 @@ struct TDigestCase {
     QByteArray Bytes;
 };
 
-void PrintTo(const TDigestCase &value, std::ostream *os) {
-    *os << value.Name;
-}
+PRINT_CASE_BY_NAME(TDigestCase)
 
 class DigestTest : public ::testing::TestWithParam<TDigestCase> {};
 
@@ -62,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   QByteArray("\xC6\x5B", 2)},
                       TDigestCase{"SixtyFourCharactersAndMoreTakeEverySecondStretch",
                                   LongPassword(), LongPasswordBytes()}),
-    [](const ::testing::TestParamInfo<TDigestCase> &info) { return std::string(info.param.Name); });
+    testsupport::CaseName());
 
 TEST(DigestKnownValueTest, TheDefaultPasswordOfTheSeedAndALowerCaseHexText) {
     EXPECT_EQ(PasswordDigest(QStringLiteral("1")),

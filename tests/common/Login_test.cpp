@@ -135,9 +135,7 @@ struct TRefusalCase {
     QString Password;
 };
 
-void PrintTo(const TRefusalCase &value, std::ostream *os) {
-    *os << value.Name;
-}
+PRINT_CASE_BY_NAME(TRefusalCase)
 
 class LoginRefusalTest : public LoginTest, public ::testing::WithParamInterface<TRefusalCase> {};
 
@@ -169,9 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("anything")},
         TRefusalCase{"QuoteInjectionInBoth", QStringLiteral("x' or '1'='1"),
                      QStringLiteral("x' or '1'='1")}),
-    [](const ::testing::TestParamInfo<TRefusalCase> &info) {
-        return std::string(info.param.Name);
-    });
+    testsupport::CaseName());
 
 TEST_F(LoginTest, OnlyTheFirstHalfOfAShortPasswordCounts) {
     // The stored digest rule's known weakness: "secXYZ" passes for "secret".

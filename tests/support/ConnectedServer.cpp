@@ -31,4 +31,29 @@ std::string ConnectedServer::log() const {
     return FServer ? FServer->log().toStdString() : std::string();
 }
 
+void runSql(const QString &sql) {
+    ExecuteStatement(*GetConnection()->DataSet(), sql);
+}
+
+QStringList selectRows(const QString &sql) {
+    TClientDataSet *shared = GetConnection()->DataSet();
+    shared->Close();
+    TDataSetCloser closer(*shared);
+    shared->SetCommandText(sql);
+    shared->Open();
+    QStringList result;
+    for (shared->First(); !shared->Eof(); shared->Next()) {
+        QStringList values;
+        for (int i = 0; i < shared->FieldCount(); ++i)
+            values.append(shared->Fields(i).AsString());
+        result.append(values.join(QLatin1Char('|')));
+    }
+    return result;
+}
+
+QString selectFirst(const QString &sql) {
+    const QStringList rows = selectRows(sql);
+    return rows.isEmpty() ? QString() : rows.first();
+}
+
 } // namespace testsupport

@@ -10,6 +10,7 @@
 #include "ServerProcess.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
@@ -31,5 +32,12 @@ private:
     std::unique_ptr<QTemporaryDir> FAppDir;
     QString FOldAppPath;
 };
+
+// Statements on this program's connection, through its shared dataset.
+void runSql(const QString &sql);
+// Every row of a select, each as the texts of its values joined by "|".
+QStringList selectRows(const QString &sql);
+// The first row of a select as selectRows gives it; empty without rows.
+QString selectFirst(const QString &sql);
 
 } // namespace testsupport

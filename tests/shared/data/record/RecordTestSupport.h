@@ -39,32 +39,10 @@ protected:
     }
 
     // Runs a statement without rows on the shared dataset.
-    static void run(const QString &sql) {
-        TClientDataSet *shared = GetConnection()->DataSet();
-        shared->Close();
-        shared->SetCommandText(sql);
-        shared->Execute();
-    }
+    static void run(const QString &sql) { testsupport::runSql(sql); }
     // Every row of a select, each as its texts joined by "|".
-    static QStringList rows(const QString &sql) {
-        TClientDataSet *shared = GetConnection()->DataSet();
-        shared->Close();
-        shared->SetCommandText(sql);
-        shared->Open();
-        QStringList result;
-        for (shared->First(); !shared->Eof(); shared->Next()) {
-            QStringList values;
-            for (int i = 0; i < shared->FieldCount(); ++i)
-                values.append(shared->Fields(i).AsString());
-            result.append(values.join(QLatin1Char('|')));
-        }
-        shared->Close();
-        return result;
-    }
-    static QString scalar(const QString &sql) {
-        const QStringList all = rows(sql);
-        return all.isEmpty() ? QString() : all.first();
-    }
+    static QStringList rows(const QString &sql) { return testsupport::selectRows(sql); }
+    static QString scalar(const QString &sql) { return testsupport::selectFirst(sql); }
 
     QString writeMapping(const QString &name, const QByteArray &bytes) {
         const QString path = FDir.path() + QLatin1Char('/') + name;

@@ -218,9 +218,7 @@ struct TCheckCase {
     const char *Condition;
 };
 
-void PrintTo(const TCheckCase &value, std::ostream *os) {
-    *os << value.Name;
-}
+PRINT_CASE_BY_NAME(TCheckCase)
 
 class RecordCheckTest : public RecordTest, public ::testing::WithParamInterface<TCheckCase> {};
 
@@ -242,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A bit column stores 1 for a ticked box, so -1 compares as 1.
                       TCheckCase{"BitCheckedBox", "enabled", "-1", " enabled = 1"},
                       TCheckCase{"BitTrue", "enabled", "true", " enabled = 1"}),
-    [](const ::testing::TestParamInfo<TCheckCase> &info) { return std::string(info.param.Name); });
+    testsupport::CaseName());
 
 TEST_F(RecordTest, TheCheckStatementSkipsTheDatesAndQuotesEveryText) {
     TKRecord record;

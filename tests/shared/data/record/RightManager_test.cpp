@@ -46,9 +46,7 @@ struct TRightCase {
     const char *Answers;
 };
 
-void PrintTo(const TRightCase &value, std::ostream *os) {
-    *os << value.Name;
-}
+PRINT_CASE_BY_NAME(TRightCase)
 
 class RightManagerTest : public ::testing::TestWithParam<TRightCase> {
 protected:
@@ -73,15 +71,15 @@ TEST_P(RightManagerTest, AnswersFromTheFirstEntryOfTheModuleIgnoringCase) {
     EXPECT_EQ(answers(FRights, QLatin1String(GetParam().Code)), QLatin1String(GetParam().Answers));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rights, RightManagerTest,
-    ::testing::Values(TRightCase{"SixIsAppendAndModify", "client", "AM---"},
-                      TRightCase{"CodesAreTrimmedAndMatchIgnoringCase", "CLIENT", "AM---"},
-                      TRightCase{"NegativeGrantsEverything", "books", "AMDEP"},
-                      TRightCase{"FirstOfTwoEntriesWins", "scope", "---EP"},
-                      TRightCase{"ZeroGrantsNothing", "nothing", "-----"},
-                      TRightCase{"UnknownModule", "tax_detail", "-----"}),
-    [](const ::testing::TestParamInfo<TRightCase> &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Rights, RightManagerTest,
+                         ::testing::Values(TRightCase{"SixIsAppendAndModify", "client", "AM---"},
+                                           TRightCase{"CodesAreTrimmedAndMatchIgnoringCase",
+                                                      "CLIENT", "AM---"},
+                                           TRightCase{"NegativeGrantsEverything", "books", "AMDEP"},
+                                           TRightCase{"FirstOfTwoEntriesWins", "scope", "---EP"},
+                                           TRightCase{"ZeroGrantsNothing", "nothing", "-----"},
+                                           TRightCase{"UnknownModule", "tax_detail", "-----"}),
+                         testsupport::CaseName());
 
 TEST(RightManagerStateTest, NothingLoadedRefusesEverythingAndReloadingReplaces) {
     TRightManager rights;

@@ -80,22 +80,9 @@ protected:
     }
 
     // Runs a statement without rows on the shared dataset.
-    static void run(const QString &sql) {
-        TClientDataSet *shared = GetConnection()->DataSet();
-        shared->Close();
-        shared->SetCommandText(sql);
-        shared->Execute();
-    }
-    // The first value of a select, as text.
-    static QString scalar(const QString &sql) {
-        TClientDataSet *shared = GetConnection()->DataSet();
-        shared->Close();
-        shared->SetCommandText(sql);
-        shared->Open();
-        const QString value = shared->Fields(0).AsString();
-        shared->Close();
-        return value;
-    }
+    static void run(const QString &sql) { testsupport::runSql(sql); }
+    // The first value of a select (of one column), as text.
+    static QString scalar(const QString &sql) { return testsupport::selectFirst(sql); }
 
     // Writes a mapping file into the test's folder; its path.
     QString writeMapping(const QString &name, const QByteArray &bytes) {
