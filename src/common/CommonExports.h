@@ -22,7 +22,8 @@ extern "C" {
 // table from config.ini in the host program's folder. The handle is not
 // needed here, since the library's windows share the host's application.
 void InitCommonDLL(std::uintptr_t appHandle);
-// Shows the login window modally; true when a user logged in.
+// Shows the login window modally; true when a user logged in, also when the
+// log line of the login then failed (CommonLastError tells).
 bool Login();
 // Clears the logged-in mark of the user and logs " 退出系统".
 void LogOut();

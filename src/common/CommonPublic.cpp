@@ -61,8 +61,17 @@ COMMON_EXPORT void InitCommonDLL(std::uintptr_t) {
     GuardedVoid([] { InitCommon(); });
 }
 
+// A login that succeeded stays a success when its log line fails: the user
+// is logged in (and marked), so the host must go on and, to show the error,
+// reads CommonLastError.
 COMMON_EXPORT bool Login() {
-    return Guarded(false, [] { return LoginUser(); });
+    bool accepted = false;
+    GuardedVoid([&accepted] {
+        accepted = ShowLoginWindow();
+        if (accepted)
+            WriteLoginLine();
+    });
+    return accepted;
 }
 
 COMMON_EXPORT void LogOut() {
@@ -150,6 +159,3 @@ COMMON_EXPORT const char16_t *CommonLastError() {
     static QString result;
     return KeepText(result, LastError());
 }
-
-// The message table and the log manager go with the library.
-Q_DESTRUCTOR_FUNCTION(FreeCommonState)

@@ -88,18 +88,17 @@ TLogManager &CommonLogManager() {
     return *State().LogManager;
 }
 
-void FreeCommonState() {
-    State().LogManager.reset();
-    State().Messages.clear();
-    State().MessagesLoaded = false;
-}
-
-bool LoginUser() {
+bool ShowLoginWindow() {
     bool accepted = false;
     TCommonSession &session = CommonSession();
     auto *form =
         new TFrmLogin(nullptr, &session.UserId, &session.UserName, &session.UserPwd, &accepted);
     ExecModal(form);
+    return accepted;
+}
+
+bool LoginUser() {
+    const bool accepted = ShowLoginWindow();
     if (accepted)
         WriteLoginLine();
     return accepted;

@@ -60,12 +60,13 @@ int ShowMessageByCode(int code);
 
 // ---------------------------------------------------------------- session and log
 
-// The library's log manager, created on first use on the library's connection.
+// The library's log manager, created on first use on the library's
+// connection; it goes, with the message table, when the library unloads.
 TLogManager &CommonLogManager();
-// Frees the log manager and the message table (at unload).
-void FreeCommonState();
 
-// Shows the login window modally; on success writes "<name> 登录系统".
+// Shows the login window modally; true when a user logged in.
+bool ShowLoginWindow();
+// ShowLoginWindow, and on success the line "<name> 登录系统".
 bool LoginUser();
 // The log line of an accepted login.
 void WriteLoginLine();

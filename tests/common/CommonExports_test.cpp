@@ -199,6 +199,17 @@ TEST_F(CommonExportsTest, LoginWritesItsLineAndLogOutTwiceWritesTwoLines) {
     EXPECT_EQ(text(GetUserId()), ZhangId);
 }
 
+TEST_F(CommonExportsTest, ALoginWhoseLogLineFailsIsStillALoginAndTellsTheError) {
+    run(QStringLiteral("alter table t_log rename to t_log_away"));
+    const bool accepted = loginAs<ZhangName, Secret>();
+    const QString error = lastError();
+    run(QStringLiteral("alter table t_log_away rename to t_log"));
+    EXPECT_TRUE(accepted);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(text(GetUserId()), ZhangId);
+    EXPECT_EQ(activated(ZhangId), QStringLiteral("True"));
+}
+
 TEST_F(CommonExportsTest, ARefusedLoginLeavesTheSessionAndWritesNothing) {
     ASSERT_TRUE((loginAs<AdminName, AdminPassword>()));
     const QString before = text(GetUserId());
