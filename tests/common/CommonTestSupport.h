@@ -28,16 +28,10 @@ inline QString SuperName() {
     return QString::fromUtf8(SuperAdministratorName);
 }
 
-class CommonServerTest : public ::testing::Test {
+class CommonServerTest : public testsupport::ConnectedServerTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(Connected.start()) << Connected.log(); }
-    static void TearDownTestSuite() { Connected.stop(); }
-
     void SetUp() override {
-        TNoteRecorder::setShowWindows(false);
-        TNoteRecorder::clear();
-        TNoteRecorder::clearAnswers();
-        TNoteRecorder::clearModals();
+        ConnectedServerTest::SetUp();
         run(QStringLiteral("delete from t_log"));
         run(QStringLiteral("delete from t_employee where id <> %1")
                 .arg(QuotedStr(QLatin1String(SuperAdministratorId))));
@@ -52,11 +46,6 @@ protected:
                        QuotedStr(PasswordDigest(QStringLiteral("secret")))));
         EraseConfigSection(QStringLiteral("LoginHistory"));
     }
-    void TearDown() override {
-        TNoteRecorder::clear();
-        TNoteRecorder::clearModals();
-        TNoteRecorder::setShowWindows(true);
-    }
 
     static void run(const QString &sql) { testsupport::runSql(sql); }
     // Every row of a select, each as its texts joined by "|".
@@ -69,8 +58,6 @@ protected:
         return scalar(
             QStringLiteral("select activated from t_employee where id = %1").arg(QuotedStr(id)));
     }
-
-    static inline testsupport::ConnectedServer Connected;
 };
 
 } // namespace commontest

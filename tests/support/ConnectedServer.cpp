@@ -2,6 +2,7 @@
 
 #include "ClientConnection.h"
 #include "CmAPI.h"
+#include "MBForm.h"
 
 namespace testsupport {
 
@@ -29,6 +30,20 @@ void ConnectedServer::stop() {
 
 std::string ConnectedServer::log() const {
     return FServer ? FServer->log().toStdString() : std::string();
+}
+
+void ConnectedServerTest::SetUp() {
+    TNoteRecorder::setShowWindows(false);
+    TNoteRecorder::clear();
+    TNoteRecorder::clearAnswers();
+    TNoteRecorder::clearModals();
+}
+
+void ConnectedServerTest::TearDown() {
+    TNoteRecorder::clear();
+    TNoteRecorder::clearAnswers();
+    TNoteRecorder::clearModals();
+    TNoteRecorder::setShowWindows(true);
 }
 
 void runSql(const QString &sql) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,20 @@ private:
     std::unique_ptr<ServerProcess> FServer;
     std::unique_ptr<QTemporaryDir> FAppDir;
     QString FOldAppPath;
+};
+
+// A fixture with a server for the whole suite and this program's connection
+// pointed at it. Each test starts with an empty note recorder that shows no
+// windows and has no preset answers or modal actions; the statement helpers
+// below run on the connection.
+class ConnectedServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(Connected.start()) << Connected.log(); }
+    static void TearDownTestSuite() { Connected.stop(); }
+    void SetUp() override;
+    void TearDown() override;
+
+    static inline ConnectedServer Connected;
 };
 
 // Statements on this program's connection, through its shared dataset.

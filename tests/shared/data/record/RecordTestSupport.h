@@ -23,21 +23,8 @@ using testsupport::column;
 using testsupport::document;
 
 // A server for the whole suite; notes are recorded without windows.
-class ServerTest : public ::testing::Test {
+class ServerTest : public testsupport::ConnectedServerTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(Connected.start()) << Connected.log(); }
-    static void TearDownTestSuite() { Connected.stop(); }
-
-    void SetUp() override {
-        TNoteRecorder::setShowWindows(false);
-        TNoteRecorder::clear();
-        TNoteRecorder::clearAnswers();
-    }
-    void TearDown() override {
-        TNoteRecorder::clear();
-        TNoteRecorder::setShowWindows(true);
-    }
-
     // Runs a statement without rows on the shared dataset.
     static void run(const QString &sql) { testsupport::runSql(sql); }
     // Every row of a select, each as its texts joined by "|".
@@ -50,7 +37,6 @@ protected:
         return path;
     }
 
-    static inline testsupport::ConnectedServer Connected;
     QTemporaryDir FDir;
 };
 
