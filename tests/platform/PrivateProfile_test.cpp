@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <gtest/gtest.h>
@@ -74,6 +75,18 @@ TEST_F(PrivateProfileTest, UnwritableFileGivesFalseAndKeepsNothingHalfWritten) {
     EXPECT_FALSE(profile::writeString(file(QStringLiteral("plain/config.ini")), QStringLiteral("a"),
                                       QStringLiteral("b"), QStringLiteral("c")));
     EXPECT_EQ(readFile(file(QStringLiteral("plain"))), QByteArray("x"));
+}
+
+TEST_F(PrivateProfileTest, AFileWithoutItsOwnersWritePermissionIsReadOnlyEvenForRoot) {
+    ASSERT_TRUE(writeFile(file(), "[a]\nb=old\n"));
+    ASSERT_TRUE(QFile::setPermissions(file(), QFile::ReadOwner | QFile::ReadGroup));
+    const bool written = profile::writeString(file(), QStringLiteral("a"), QStringLiteral("b"),
+                                              QStringLiteral("new"));
+    const bool erased = profile::eraseSection(file(), QStringLiteral("a"));
+    QFile::setPermissions(file(), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(erased);
+    EXPECT_EQ(readFile(file()), QByteArray("[a]\nb=old\n"));
 }
 
 TEST_F(PrivateProfileTest, WriteKeepsEveryOtherLine) {
