@@ -69,11 +69,13 @@ bool TKRecord::Output(QObject *winControl, int operation) {
 }
 
 bool TKRecord::Append() {
-    return WriteUnlessRepeated(FMapping->GenerateAppendSql());
+    // A new row's key is new by construction ("#NewId" makes one per save):
+    // compared, it would let every copy of an existing row through.
+    return WriteUnlessRepeated(FMapping->GenerateAppendSql(), false);
 }
 
 bool TKRecord::Update() {
-    return WriteUnlessRepeated(FMapping->GenerateUpdateSql(FId));
+    return WriteUnlessRepeated(FMapping->GenerateUpdateSql(FId), true);
 }
 
 QString TKRecord::FieldEqualString(const TFieldInfo &fieldInfo, const QString &value) const {
@@ -84,11 +86,13 @@ QString TKRecord::FieldEqualString(const TFieldInfo &fieldInfo, const QString &v
     return fieldInfo.Field + QStringLiteral(" = ") + SqlValueText(value, fieldInfo.DataType);
 }
 
-QString TKRecord::GenerateCheckRepeatSql() const {
+QString TKRecord::GenerateCheckRepeatSql(bool withPrimaryKey) const {
     QStringList conditions;
     for (int i = 0; i < FMapping->FieldCount(); ++i) {
         const TFieldInfo &info = *FMapping->FieldInfos(i);
         if (info.Field.isEmpty() || IsDateColumn(info.Field))
+            continue;
+        if (!withPrimaryKey && info.Field.compare(PrimaryKey(), Qt::CaseInsensitive) == 0)
             continue;
         const QString value = info.Check ? CheckValue(info.Buffer) : info.Buffer;
         conditions.append(FieldEqualString(info, value));
@@ -97,8 +101,8 @@ QString TKRecord::GenerateCheckRepeatSql() const {
         .arg(FMapping->TableName(), conditions.join(QStringLiteral(" and ")));
 }
 
-bool TKRecord::RepeatExists() {
-    const QString statement = GenerateCheckRepeatSql();
+bool TKRecord::RepeatExists(bool withPrimaryKey) {
+    const QString statement = GenerateCheckRepeatSql(withPrimaryKey);
     FDataSet->Close();
     TDataSetCloser closer(*FDataSet);
     FDataSet->SetCommandText(statement);
@@ -106,8 +110,8 @@ bool TKRecord::RepeatExists() {
     return !FDataSet->IsEmpty();
 }
 
-bool TKRecord::WriteUnlessRepeated(const QString &statement) {
-    if (RepeatExists()) {
+bool TKRecord::WriteUnlessRepeated(const QString &statement, bool withPrimaryKey) {
+    if (RepeatExists(withPrimaryKey)) {
         ShowErrorNote(RepeatedText);
         return false;
     }

@@ -49,8 +49,9 @@ public:
     bool Update();
 
     // The duplicate-check statement: every column with a field except
-    // create_date and modify_date, compared with its buffer.
-    QString GenerateCheckRepeatSql() const;
+    // create_date and modify_date, compared with its buffer. An insert leaves
+    // the primary key out (withPrimaryKey false): its key is a new one.
+    QString GenerateCheckRepeatSql(bool withPrimaryKey = true) const;
     // One condition of the duplicate check. An empty value of a GUID column
     // holds for every row whose column is set (the sentinel GUID rule).
     QString FieldEqualString(const TFieldInfo &fieldInfo, const QString &value) const;
@@ -72,9 +73,9 @@ public:
 
 private:
     // Whether the duplicate-check statement returns a row.
-    bool RepeatExists();
+    bool RepeatExists(bool withPrimaryKey);
     // Writes the statement unless an identical row exists.
-    bool WriteUnlessRepeated(const QString &statement);
+    bool WriteUnlessRepeated(const QString &statement, bool withPrimaryKey);
 
     std::unique_ptr<TClientDataSet> FDataSet;
     std::unique_ptr<TMapping> FMapping;

@@ -161,8 +161,16 @@ TEST_F(RecordTest, AppendWritesANewRowAndRefusesAnIdenticalOne) {
     EXPECT_EQ(TNoteRecorder::last(), (TNoteRecord{MB_ICONERROR, Repeated}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from r5_item")), QStringLiteral("3"));
 
-    // A fresh id makes the row a new one: the test finds nothing and inserts.
+    // A fresh id alone does not make a new record: an insert's key is new by
+    // construction, so the test leaves it out.
     record.SetValues(QStringLiteral("id"), QStringLiteral("{I4}"));
+    EXPECT_FALSE(record.Append());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from r5_item")), QStringLiteral("3"));
+    EXPECT_FALSE(record.GenerateCheckRepeatSql(false).contains(QStringLiteral("{I4}")));
+    EXPECT_TRUE(record.GenerateCheckRepeatSql().contains(QStringLiteral("{I4}")));
+
+    // Another value in any column does.
+    record.SetValues(QStringLiteral("name"), QStringLiteral("O'Neil & Sons"));
     EXPECT_TRUE(record.Append());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from r5_item")), QStringLiteral("4"));
 }
