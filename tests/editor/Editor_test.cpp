@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -324,6 +326,37 @@ TEST_F(EditorTest, PreviewNeverContactsTheServerAndItsSaveDoesNothing) {
     EXPECT_TRUE(TNoteRecorder::records().isEmpty());
     ASSERT_TRUE(Connected.server()->start());
     GetConnection()->Close();
+}
+
+} // namespace
+
+namespace {
+
+// The command-line editor refuses what it cannot open before any window.
+TEST(FinanceEditorTool, RefusesBadArgumentsWithAClearMessage) {
+    const QString program = binDir() + QStringLiteral("/finance-editor");
+    QTemporaryDir dir;
+    const QString mapping = dir.filePath(QStringLiteral("Book.dm"));
+    ASSERT_TRUE(writeFile(mapping, BookMapping()));
+    const struct {
+        QStringList Arguments;
+        const char *Message;
+    } cases[] = {
+        {{}, "需要恰好一个映射文件"},
+        {{dir.filePath(QStringLiteral("none.dm"))}, "找不到映射文件"},
+        {{QStringLiteral("--op"), QStringLiteral("delete"), mapping}, "未知的操作：delete"},
+        {{QStringLiteral("--op"), QStringLiteral("modify"), mapping}, "修改需要 --id"},
+    };
+    for (const auto &c : cases) {
+        QProcess process;
+        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        process.start(program, c.Arguments);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitCode(), 2) << c.Message;
+        EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError())
+                        .contains(QString::fromUtf8(c.Message)))
+            << c.Message;
+    }
 }
 
 } // namespace

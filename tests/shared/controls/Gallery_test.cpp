@@ -37,7 +37,7 @@ TEST(Gallery, RendersEveryListedPicture) {
     ASSERT_EQ(exitCode, 0);
 
     // The pictures of the buttons, panel, button edit, trees and message box,
-    // and of the common library's windows.
+    // of the common library's windows and of the data-entry dialog.
     const char *expected[] = {
         "kbutton-normal",
         "kbutton-hover",
@@ -73,6 +73,10 @@ TEST(Gallery, RendersEveryListedPicture) {
         "TFrmLogin-history",
         "TFrmLogin-refused",
         "TFrmSplash-splash",
+        "TFrmEditorContainer-10columns",
+        "TFrmEditorContainer-20columns",
+        "TFrmEditorContainer-30columns",
+        "TFrmEditorContainer-readonly",
     };
     for (const char *name : expected)
         EXPECT_TRUE(names.contains(QString::fromLatin1(name) + QStringLiteral(".png"))) << name;
