@@ -1,13 +1,34 @@
-// The client program of the workstations.
-#include "CmAPI.h"
+// The client program of the workstations: splash, main window, login.
+#include "CommonExports.h"
+#include "MBForm.h"
+#include "MainForm.h"
+#include "messages/MessageWindow.h"
 
 #include <QApplication>
-#include <QTextStream>
+#include <QEventLoop>
+#include <QTimer>
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QTextStream(stdout) << "Finance"
-                        << FileVersionText(QCoreApplication::applicationFilePath(), true)
-                        << Qt::endl;
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Finance"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvane客户管理系统"));
+
+    InitCommonDLL(0);
+    ShowSplashWindow();
+    QEventLoop wait;
+    QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+    wait.exec();
+    CloseSplashWindow();
+
+    TFrmMain window;
+    try {
+        if (!window.FormCreate())
+            return 0;
+    } catch (const ECmError &error) {
+        ShowErrorNote(error.message());
+        return 1;
+    }
+    window.showMaximized();
+    window.FormShow();
+    return app.exec();
 }
