@@ -7,7 +7,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev qt6-5compat-dev libqt6sql6-sqlite libqt6sql6-psql
     libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-wqy-microhei xvfb xauth
+    fonts-wqy-microhei xvfb xauth xdotool scrot openbox python3
 )
 
 SUDO=""

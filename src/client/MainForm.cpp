@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLibrary>
 #include <QProcess>
@@ -137,6 +138,8 @@ TFrmMain::TFrmMain(QWidget *parent) : TMessageWindow<QMainWindow>(parent) {
 
     connect(TvMenus, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { TvMenusClick(item); });
+    // Enter on a menu item opens it as a click does.
+    TvMenus->installEventFilter(this);
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -316,6 +319,17 @@ bool TFrmMain::WndProc(TMessage &message) {
     default:
         return false;
     }
+}
+
+bool TFrmMain::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == TvMenus && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            TvMenusClick(TvMenus->currentItem());
+            return true;
+        }
+    }
+    return TMessageWindow<QMainWindow>::eventFilter(watched, event);
 }
 
 void TFrmMain::closeEvent(QCloseEvent *event) {

@@ -61,6 +61,7 @@ public:
 protected:
     bool WndProc(TMessage &message) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void TvMenusClick(QTreeWidgetItem *item);

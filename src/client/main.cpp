@@ -11,7 +11,6 @@
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Finance"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvane客户管理系统"));
 
     InitCommonDLL(0);
     ShowSplashWindow();
