@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QTest>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -175,6 +177,17 @@ TEST_F(MainFormTest, MessagesOfOtherDeliverables) {
     EXPECT_EQ(FWindow->StatusPanels[1]->text(), QStringLiteral("有新版本：1.0.0.9"));
     // The main window is found by its class name.
     EXPECT_EQ(FindMainWindow(), FWindow.get());
+
+    // The updater, another process, reaches the window through its class.
+    const QString mainClass = WindowClassNameOf(FWindow.get());
+    QThread *updater = QThread::create(
+        [mainClass] { TWindowPresence::SendText(mainClass, QStringLiteral("1.0.1.0"), 5000); });
+    updater->start();
+    for (int i = 0; i < 500 && FWindow->StatusPanels[1]->text().endsWith("1.0.0.9"); ++i)
+        QTest::qWait(10);
+    updater->wait();
+    delete updater;
+    EXPECT_EQ(FWindow->StatusPanels[1]->text(), QStringLiteral("有新版本：1.0.1.0"));
 }
 
 TEST_F(MainFormTest, ClosingAsksAndLogsOut) {
@@ -203,7 +216,7 @@ TEST(MainFormServerStart, NoSecondServer) {
     EXPECT_FALSE(TFrmMain::StartServerIfAbsent(GetAppPath()));
     // A "server" that only records being started.
     ASSERT_TRUE(writeFile(GetAppPath() + QStringLiteral("Server"),
-                          "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n"));
+                          "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\" 2>/dev/null\n"));
     QFile::setPermissions(GetAppPath() + QStringLiteral("Server"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     TWindowPresence running;

@@ -77,6 +77,7 @@ TEST(Gallery, RendersEveryListedPicture) {
         "TFrmEditorContainer-20columns",
         "TFrmEditorContainer-30columns",
         "TFrmEditorContainer-readonly",
+        "Finance-TFrmMain-start",
     };
     for (const char *name : expected)
         EXPECT_TRUE(names.contains(QString::fromLatin1(name) + QStringLiteral(".png"))) << name;
