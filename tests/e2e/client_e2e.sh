@@ -15,24 +15,11 @@ BIN="$1"
 ARTIFACTS="$2"
 mkdir -p "$ARTIFACTS"
 
-for tool in Xvfb xdotool scrot openbox python3; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIPPED: $tool is not installed (scripts/setup.sh installs it); no X display test here"
-        exit 77
-    fi
-done
-
+# shellcheck source=../../scripts/lib/x11-client.sh
+source "$(dirname "$0")/../../scripts/lib/x11-client.sh"
+x11_require_tools || exit 77
 WORK="$(mktemp -d)"
-APP="$WORK/app"
-PIDS=()
-cleanup() {
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-    pkill -TERM -f "^$APP/Server" 2>/dev/null
-    sleep 0.5
-    pkill -KILL -f "^$APP/" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+trap x11_cleanup EXIT
 
 fail() {
     echo "FAILED: $*"
@@ -41,64 +28,24 @@ fail() {
     exit 1
 }
 
-# A copy of the runnable folder with its own port, window classes and a login
-# history that names the super administrator.
-mkdir -p "$APP"
-(cd "$BIN" && tar --exclude=./Data -cf - .) | (cd "$APP" && tar -xf -)
-PORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-MAIN_CLASS="{$(cat /proc/sys/kernel/random/uuid)}"
-SERVER_CLASS="{$(cat /proc/sys/kernel/random/uuid)}"
-python3 - "$APP/config.ini" "$PORT" "$MAIN_CLASS" "$SERVER_CLASS" <<'PY'
-import re, sys
-path, port, main, server = sys.argv[1:]
-text = open(path, encoding="utf-8").read()
-text = re.sub(r"(?m)^Port=.*$", "Port=" + port, text)
-text = re.sub(r"(?m)^MainWindow=.*$", "MainWindow=" + main, text)
-text = re.sub(r"(?m)^ServerWindow=.*$", "ServerWindow=" + server, text)
-text = re.sub(r"(?ms)^\[LoginHistory\]\n(?:[^\[\n][^\n]*\n|\n)*", "", text)
-text += "\n[LoginHistory]\n0=超级管理员\n"
-open(path, "w", encoding="utf-8").write(text)
-PY
-
-# A display of its own, with a window manager for focus and close requests.
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || { echo "SKIPPED: Xvfb could not start a display"; exit 77; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
-unset QT_QPA_PLATFORM
-openbox >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-sleep 0.5
-
-# Waits until a visible window of the client matches; prints its id.
-wait_window() { # by (--name TEXT | --class NAME) [seconds]
-    local how="$1" what="$2" limit="${3:-30}"
-    for _ in $(seq $((limit * 10))); do
-        local id
-        id="$(xdotool search --onlyvisible "$how" "$what" 2>/dev/null | tail -n1)"
-        if [ -n "$id" ]; then echo "$id"; return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
+x11_prepare_app "$BIN"
+x11_start_display || exit 77
 
 "$APP/Finance" >"$WORK/finance.log" 2>&1 &
 FINANCE=$!
-PIDS+=($FINANCE)
+X11_PIDS+=($FINANCE)
 
 # The login window comes after the one-second splash; the history has chosen
 # the name, so the password edit has the focus.
-sleep 1.5
-LOGIN="$(wait_window --class Finance 30)" || fail "no login window"
+LOGIN="$(x11_wait_login 30)" || fail "no login window"
+sleep 0.8
 eval "$(xdotool getwindowgeometry --shell "$LOGIN")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 sleep 0.3
 xdotool type --delay 60 1
 xdotool key Return
 
-MAIN="$(wait_window --name 财务客户管理系统 30)" || fail "no main window after the login"
+MAIN="$(x11_wait_window --name 财务客户管理系统 30)" || fail "no main window after the login"
 sleep 1
 scrot -o "$ARTIFACTS/Finance-TFrmMain-e2e.png" || fail "no screenshot"
 
@@ -124,7 +71,7 @@ sleep 0.5
 # Close: the window manager's close request, then "确定" of the question.
 xdotool windowactivate --sync "$MAIN" 2>/dev/null
 xdotool key alt+F4
-QUESTION="$(wait_window --name 您确定要退出系统 10)" || fail "no exit confirmation"
+QUESTION="$(x11_wait_window --name 您确定要退出系统 10)" || fail "no exit confirmation"
 xdotool mousemove --window "$QUESTION" 113 122 click 1
 for _ in $(seq 100); do kill -0 "$FINANCE" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$FINANCE" 2>/dev/null && fail "the client did not end after the confirmation"
