@@ -28,7 +28,10 @@ bool TField::IsNull() const {
 }
 
 QString TField::AsString() const {
-    const QVariant value = Value();
+    return TextOf(Value());
+}
+
+QString TField::TextOf(const QVariant &value) {
     if (!value.isValid() || value.isNull())
         return QString();
     if (value.typeId() == QMetaType::Bool)

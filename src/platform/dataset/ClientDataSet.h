@@ -40,6 +40,8 @@ public:
     bool IsNull() const;
     // Null reads as an empty text; bit columns as "True"/"False".
     QString AsString() const;
+    // The text AsString gives for a value.
+    static QString TextOf(const QVariant &value);
     // Null reads as 0; a text that is no whole number raises ECmError.
     int AsInteger() const;
     // Null reads as false; texts "true"/"false" (and words beginning with
@@ -77,6 +79,8 @@ public:
     void SetData(const TDataPacket &packet);
     // Every row held, the deleted ones excepted and regardless of the filter.
     const TDataPacket &Data() const { return FData; }
+    // The rows that pass the filter, in order, as indexes into Data().Rows.
+    const QList<int> &VisibleRows() const { return FVisible; }
 
     int FieldCount() const { return static_cast<int>(FData.Columns.size()); }
     TField Fields(int index) const;

@@ -272,8 +272,10 @@ bool TKGrid::HoldsNoData() const {
 }
 
 void TKGrid::ClearData() {
+    // Dropping every data row before adding the blank one also lets go of
+    // the rows of a dataset shown before.
+    FCells.SetRowCount(1);
     FCells.SetRowCount(2);
-    FCells.ClearRow(1);
     FRow = 1;
     FAnchorRow = 1;
     verticalScrollBar()->setValue(0);

@@ -2,9 +2,10 @@
 
 // TKGrid: the string grid on which the system shows every list. Row 0 is the
 // fixed caption row, data rows start at 1, there is no fixed column. Cells live
-// in the grid's own flat store (TKGridCells) and painting touches only the rows
-// that are visible, so lists of a hundred thousand rows show and scroll
-// smoothly.
+// in TKGridCells: the grid's own texts, or a shared reference to the rows of a
+// dataset shown (ShowDataSet) whose texts are made when read. Painting touches
+// only the rows that are visible, so lists of a hundred thousand rows show and
+// scroll smoothly.
 
 #include "KGridCells.h"
 

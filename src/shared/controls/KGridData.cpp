@@ -1,4 +1,7 @@
-// Filling TKGrid from a client dataset.
+// Showing a client dataset in TKGrid. The grid keeps a shared reference to the
+// dataset's rows and to the filtered order they are shown in, and makes a
+// cell's text only when the cell is painted, read or edited, so showing costs
+// the same for ten rows and for a million.
 
 #include "ClientDataSet.h"
 #include "KGrid.h"
@@ -8,10 +11,13 @@ void TKGrid::ShowDataSet(TClientDataSet &dataSet, const QStringList &fields) {
         return;
     // Resolve every field first: a name the dataset lacks raises before the
     // grid is touched.
-    QList<TField> columns;
+    const TDataPacket &data = dataSet.Data();
+    QList<int> columns;
     columns.reserve(fields.size());
-    for (const QString &name : fields)
-        columns.append(dataSet.FieldByName(name));
+    for (const QString &name : fields) {
+        dataSet.FieldByName(name);
+        columns.append(data.columnIndex(name));
+    }
 
     SetEmpty(true);
     const int records = dataSet.RecordCount();
@@ -19,12 +25,10 @@ void TKGrid::ShowDataSet(TClientDataSet &dataSet, const QStringList &fields) {
         return;
     if (ColCount() < columns.size())
         SetColCount(int(columns.size()));
-    AddRow(records);
-    dataSet.First();
-    for (int row = 1; !dataSet.Eof() && row < RowCount(); ++row) {
-        for (int col = 0; col < columns.size(); ++col)
-            FCells.SetCell(col, row, columns[col].AsString().trimmed());
-        dataSet.Next();
-    }
-    viewport()->update();
+    FCells.Link(1, data.Rows, dataSet.VisibleRows(), columns);
+    FEmpty = false;
+    // The dataset is left where walking it from the first record to the end
+    // leaves it.
+    dataSet.Last();
+    Relayout();
 }
