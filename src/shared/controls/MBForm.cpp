@@ -104,6 +104,8 @@ void TNoteRecorder::clear() {
 
 void TNoteRecorder::record(int kind, const QString &text) {
     QVariantList all = RecorderValue(RecordsProperty).toList();
+    while (all.size() >= TailLength)
+        all.removeFirst();
     all.append(QVariant(QVariantList{kind, text}));
     SetRecorderValue(RecordsProperty, all);
 }

@@ -47,12 +47,17 @@ struct TNoteRecord {
     bool operator==(const TNoteRecord &) const = default;
 };
 
-// Process-wide record of every text the message box helpers were asked to
-// show, in order. It is one record for the whole process: a note shown by a
-// library's copy of these helpers is seen by the program that loaded it, and
-// an answer preset by the program is taken by the library's question.
+// Process-wide record of the texts the message box helpers were asked to
+// show, in order: the last TailLength of them, so that a program that runs
+// for weeks holds no growing list. Tests clear it before they act, and so
+// read every note they caused. It is one record for the whole process: a note
+// shown by a library's copy of these helpers is seen by the program that
+// loaded it, and an answer preset by the program is taken by the library's
+// question.
 class TNoteRecorder {
 public:
+    static constexpr qsizetype TailLength = 64;
+
     static QList<TNoteRecord> records();
     static QStringList texts();
     static TNoteRecord last();

@@ -149,6 +149,7 @@ TEST_F(MessageBoxTest, ErrorShownSentOnceToTheActiveWindowOnlyForErrors) {
 
     // Shown again (hidden and re-shown) it does not tell twice.
     const QList<TFrmMessageBox *> boxes = OpenBoxes();
+    ASSERT_EQ(boxes.size(), 3); // the information note, the other kind, the error note
     for (TFrmMessageBox *box : boxes) {
         box->hide();
         box->show();
@@ -250,6 +251,18 @@ TEST_F(MessageBoxTest, RecorderAndPresetAnswers) {
     EXPECT_EQ(TNoteRecorder::last().Text, QStringLiteral("第三次？"));
     TNoteRecorder::clear();
     EXPECT_TRUE(TNoteRecorder::records().isEmpty());
+    TNoteRecorder::setShowWindows(true);
+}
+
+TEST_F(MessageBoxTest, RecorderKeepsOnlyTheLastNotes) {
+    TNoteRecorder::setShowWindows(false);
+    const int count = int(TNoteRecorder::TailLength) + 10;
+    for (int i = 1; i <= count; ++i)
+        ShowInfoNote(QStringLiteral("第%1条").arg(i));
+    const QStringList texts = TNoteRecorder::texts();
+    ASSERT_EQ(texts.size(), TNoteRecorder::TailLength);
+    EXPECT_EQ(texts.first(), QStringLiteral("第11条"));
+    EXPECT_EQ(texts.last(), QStringLiteral("第%1条").arg(count));
     TNoteRecorder::setShowWindows(true);
 }
 

@@ -255,7 +255,10 @@ TEST(EntryControls, ReadOnlyMappingDisablesEveryControl) {
     QWidget container;
     mapping.SetControlsContainer(&container);
     mapping.GenerateControls();
-    for (QWidget *control : ControlsOf(mapping))
+    const QList<QWidget *> controls = ControlsOf(mapping);
+    ASSERT_EQ(controls.size(), 4); // three edits and the check box
+    EXPECT_TRUE(qobject_cast<TKCheckBox *>(controls.last()));
+    for (QWidget *control : controls)
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
 }
 

@@ -1,8 +1,10 @@
 // The tree builders against a real server with its seeded dictionaries and the
 // rows of ServerTreeTest.
 #include "CmErrors.h"
+#include "MBForm.h"
 #include "TreeTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace treetest;
@@ -169,12 +171,64 @@ TEST_F(BuildTreeTest, FailingStatementReachesTheCaller) {
     EXPECT_EQ(Shape(tree), ClientShape);
 }
 
-TEST_F(BuildTreeTest, NoTreeDoesNothing) {
-    BuildClientTree(nullptr, nullptr);
-    BuildEmployeeTree(nullptr, nullptr);
-    BuildDictionaryTree(nullptr, QStringLiteral("sex"));
-    BuildDictionaryTypeTree(nullptr);
+struct TBuilderCase {
+    const char *Name;
+    std::function<void(TKTreeView *)> Build;
+};
+PRINT_CASE_BY_NAME(TBuilderCase)
+
+class NoTreeTest : public ServerTreeTest, public ::testing::WithParamInterface<TBuilderCase> {
+protected:
+    // Renames the tables the tree builders read for as long as it lives.
+    class TTablesRenamed {
+    public:
+        TTablesRenamed() { RenameAll(QStringLiteral("%1"), QStringLiteral("%1_gone")); }
+        ~TTablesRenamed() {
+            try {
+                RenameAll(QStringLiteral("%1_gone"), QStringLiteral("%1"));
+            } catch (const ECmError &error) {
+                ADD_FAILURE() << error.message().toStdString();
+            }
+        }
+        TTablesRenamed(const TTablesRenamed &) = delete;
+        TTablesRenamed &operator=(const TTablesRenamed &) = delete;
+
+    private:
+        static void RenameAll(const QString &from, const QString &to) {
+            for (const char *table : {"t_dic", "t_dic_type", "t_company", "t_employee"}) {
+                const QString name = QString::fromLatin1(table);
+                Run(QStringLiteral("alter table %1 rename to %2")
+                        .arg(from.arg(name), to.arg(name)));
+            }
+        }
+    };
+};
+
+// With the tables the builders read renamed, every statement sent fails: a
+// build on a tree raises, a build without a tree sends nothing, raises nothing
+// and shows nothing.
+TEST_P(NoTreeTest, NoTreeDoesNothing) {
+    const TTablesRenamed renamed;
+    TKTreeView tree;
+    EXPECT_THROW(GetParam().Build(&tree), ECmError);
+    TNoteRecorder::setShowWindows(false);
+    TNoteRecorder::clear();
+    EXPECT_NO_THROW(GetParam().Build(nullptr));
+    EXPECT_TRUE(TNoteRecorder::records().isEmpty());
+    TNoteRecorder::setShowWindows(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Builders, NoTreeTest,
+    ::testing::Values(
+        TBuilderCase{"Client", [](TKTreeView *t) { BuildClientTree(t, nullptr); }},
+        TBuilderCase{"Bru", [](TKTreeView *t) { BuildBruTree(t, nullptr); }},
+        TBuilderCase{"OurCompany", [](TKTreeView *t) { BuildOurCompanyTree(t, nullptr); }},
+        TBuilderCase{"Employee", [](TKTreeView *t) { BuildEmployeeTree(t, nullptr); }},
+        TBuilderCase{"Dictionary",
+                     [](TKTreeView *t) { BuildDictionaryTree(t, QStringLiteral("sex")); }},
+        TBuilderCase{"DictionaryType", [](TKTreeView *t) { BuildDictionaryTypeTree(t); }}),
+    testsupport::CaseName());
 
 TEST(TreeStatements, Texts) {
     EXPECT_EQ(DictionaryTreeStatement(QStringLiteral("client_region")),
