@@ -1,26 +1,48 @@
-// Showing a large result in the grid, measured against fetching it into the
-// client dataset, and scrolling the grid from the top to the bottom with every
-// page rendered offscreen.
+// Showing a large result in the grid, side by side with Qt's QTableView over a
+// plain table model holding the same rows, and with the grid filled with
+// copied texts (every value turned into its text up front).
 //
-//   BM_Fetch             the rows arrive as a data packet and fill the dataset
-//   BM_ShowDataSet       ShowDataSet of the filled dataset
-//   BM_ShowVsFetch       both side by side; counter "ratio" = show / fetch
-//   BM_ScrollTopToBottom every page of the list rendered, top to bottom
+//   BM_GridVsTableView/<rows>  rows x 10 values (texts with Chinese, ids,
+//       date-times, amounts, Booleans). The rows and their reply payload are
+//       made before any timer. Every repetition fetches (decodes the reply
+//       payload and fills the client dataset), then each side in turn, in an
+//       order that rotates from one repetition to the next:
+//         show + one paint, the heap the side added, PageDown + paint (per
+//         page, over 20 pages), clear + one paint.
+//       Counters are medians over the repetitions, in milliseconds and MiB,
+//       and ratios: grid / view, grid / copied, show / fetch.
+//   BM_ScrollTopToBottom       every page of the list rendered, top to bottom.
+//
+// Run: build/bench/bench_grid_showdataset --benchmark_filter=GridVsTableView
 
 #include "ClientDataSet.h"
 #include "KGrid.h"
+#include "dataservice/DataFrame.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QCborValue>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTableView>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
-constexpr int RowCount = 100000;
 constexpr int ColumnCount = 10;
+constexpr int Repetitions = 10;
+constexpr int PagesDown = 20;
+const QSize ViewSize(800, 600);
 
 QStringList FieldNames() {
     QStringList names;
@@ -29,96 +51,259 @@ QStringList FieldNames() {
     return names;
 }
 
-// The rows as the data service hands them over: texts, numbers, date-times.
-TDataPacket MakePacket() {
+QStringList Captions() {
+    QStringList captions;
+    for (int c = 0; c < ColumnCount; ++c)
+        captions << QStringLiteral("列%1").arg(c);
+    return captions;
+}
+
+// The rows as a list window of the system holds them.
+TDataPacket MakePacket(int rowCount) {
     TDataPacket packet;
     const QStringList names = FieldNames();
+    const int types[ColumnCount] = {ftString,  ftInteger, ftGuid,   ftDateTime, ftFloat,
+                                    ftBoolean, ftString,  ftString, ftString,   ftFloat};
     for (int c = 0; c < ColumnCount; ++c)
-        packet.Columns.append({names[c], c == 1 ? int(ftInteger) : int(ftString)});
-    packet.Rows.reserve(RowCount);
-    for (int r = 0; r < RowCount; ++r) {
+        packet.Columns.append({names[c], types[c]});
+    packet.Rows.reserve(rowCount);
+    for (int r = 0; r < rowCount; ++r) {
         TDataRow row;
         row.reserve(ColumnCount);
-        row.append(QStringLiteral("客户名称%1").arg(r));
+        row.append(QStringLiteral("客户名称%1有限公司 ").arg(r));
         row.append(qint64(r));
-        row.append(QStringLiteral("2024-01-%1 10:20:30").arg(r % 28 + 1, 2, 10, QLatin1Char('0')));
-        for (int c = 3; c < ColumnCount; ++c)
-            row.append(QStringLiteral("第%1行第%2列 ").arg(r).arg(c));
+        row.append(QStringLiteral("{%1-33CC-479F-8374-56A710BBFACF}").arg(r, 8, 16, QChar(u'0')));
+        row.append(QStringLiteral("2024-%1-%2 10:20:30")
+                       .arg(r % 12 + 1, 2, 10, QChar(u'0'))
+                       .arg(r % 28 + 1, 2, 10, QChar(u'0')));
+        row.append(r * 13.37);
+        row.append(r % 3 == 0);
+        row.append(QStringLiteral(" 代理记账，第%1号 ").arg(r));
+        row.append(QStringLiteral("91110108%1").arg(r, 10, 10, QChar(u'0')));
+        row.append(r % 5 == 0 ? QVariant() : QVariant(QStringLiteral("010-6%1").arg(r % 10000000)));
+        row.append(r * 0.01);
         packet.Rows.append(std::move(row));
     }
     return packet;
 }
 
-void Fetch(TClientDataSet &dataSet) {
-    dataSet.Close();
-    dataSet.SetData(MakePacket());
+// The reply payload of an open as the data service sends it.
+QByteArray ReplyPayload(const TDataPacket &packet) {
+    QCborMap reply = dataservice::packetToCbor(packet);
+    reply.insert(QStringLiteral("id"), 1);
+    reply.insert(QStringLiteral("ok"), true);
+    return reply.toCborValue().toCbor();
 }
+
+// Fetching: the reply payload is decoded and fills the dataset.
+void Fetch(TClientDataSet &dataSet, const QByteArray &payload) {
+    dataservice::TReply reply;
+    QString error;
+    if (!dataservice::decodeReply(payload, reply, error))
+        qFatal("reply payload: %s", qPrintable(error));
+    dataSet.Close();
+    dataSet.SetData(reply.Packet);
+}
+
+// Bytes the heap hands out at the moment, mapped blocks included.
+qint64 HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+
+// A plain model over the rows: the value itself is the display text.
+class TRowsModel : public QAbstractTableModel {
+public:
+    void SetRows(const QList<TDataRow> &rows) {
+        beginResetModel();
+        FRows = rows;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent) const override {
+        return parent.isValid() ? 0 : int(FRows.size());
+    }
+    int columnCount(const QModelIndex &parent) const override {
+        return parent.isValid() ? 0 : ColumnCount;
+    }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return FRows[index.row()].value(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role == Qt::DisplayRole && orientation == Qt::Horizontal)
+            return QStringLiteral("列%1").arg(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    QList<TDataRow> FRows;
+};
 
 std::unique_ptr<TKGrid> MakeGrid() {
     auto grid = std::make_unique<TKGrid>();
-    grid->resize(800, 600);
-    QStringList captions;
-    QList<int> widths;
-    for (int c = 0; c < ColumnCount; ++c) {
-        captions << QStringLiteral("列%1").arg(c);
-        widths << 76;
-    }
-    grid->ShowCaptions(captions, widths, 0);
+    grid->resize(ViewSize);
+    grid->ShowCaptions(Captions(), QList<int>(ColumnCount, 76), 0);
     grid->show();
     return grid;
 }
 
-void BM_Fetch(benchmark::State &state) {
-    TClientDataSet dataSet;
-    for (auto _ : state) {
-        Fetch(dataSet);
-        benchmark::DoNotOptimize(dataSet.RecordCount());
+// What ShowDataSet did before it linked the rows: every field's text, trimmed,
+// copied into the grid record by record.
+void ShowCopies(TKGrid &grid, TClientDataSet &dataSet, const QStringList &fields) {
+    QList<TField> columns;
+    for (const QString &name : fields)
+        columns.append(dataSet.FieldByName(name));
+    grid.SetEmpty(true);
+    const int records = dataSet.RecordCount();
+    if (records <= 0)
+        return;
+    grid.AddRow(records);
+    dataSet.First();
+    for (int row = 1; !dataSet.Eof() && row < grid.RowCount(); ++row) {
+        for (int col = 0; col < columns.size(); ++col)
+            grid.SetCells(col, row, columns[col].AsString().trimmed());
+        dataSet.Next();
     }
-    state.counters["rows"] = RowCount;
 }
-BENCHMARK(BM_Fetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ShowDataSet(benchmark::State &state) {
-    TClientDataSet dataSet;
-    Fetch(dataSet);
-    const QStringList fields = FieldNames();
-    auto grid = MakeGrid();
-    for (auto _ : state) {
-        grid->ShowDataSet(dataSet, fields);
-        benchmark::DoNotOptimize(grid->RowCount());
-    }
-    state.counters["rows"] = RowCount;
+// One paint of the whole widget, scroll bars and headers included, as the
+// screen would get it.
+void Paint(QWidget *widget) {
+    static QImage image(ViewSize, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    widget->render(&painter);
 }
-BENCHMARK(BM_ShowDataSet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ShowVsFetch(benchmark::State &state) {
-    TClientDataSet dataSet;
-    const QStringList fields = FieldNames();
-    auto grid = MakeGrid();
-    double fetchNs = 0;
-    double showNs = 0;
+void PageDown(QWidget *target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+// One way of showing the rows: how to show them, how to clear them, and the
+// widget that is painted and paged.
+struct TSide {
+    const char *Name;
+    QWidget *Widget;
+    std::function<void()> Show;
+    std::function<void()> Clear;
+    std::vector<double> ShowMs = {}, PageMs = {}, ClearMs = {}, AddedMiB = {};
+};
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double Elapsed(QElapsedTimer &timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void Measure(TSide &side) {
     QElapsedTimer timer;
-    for (auto _ : state) {
-        grid->SetEmpty(true);
-        timer.start();
-        Fetch(dataSet);
-        fetchNs += double(timer.nsecsElapsed());
-        timer.start();
-        grid->ShowDataSet(dataSet, fields);
-        // The first page painted belongs to showing the result.
-        grid->repaint();
-        showNs += double(timer.nsecsElapsed());
+    const qint64 heapBefore = HeapInUse();
+    timer.start();
+    side.Show();
+    Paint(side.Widget);
+    side.ShowMs.push_back(Elapsed(timer));
+    side.AddedMiB.push_back(double(HeapInUse() - heapBefore) / (1024.0 * 1024.0));
+
+    timer.start();
+    for (int page = 0; page < PagesDown; ++page) {
+        PageDown(side.Widget);
+        Paint(side.Widget);
     }
-    const double n = double(state.iterations());
-    state.counters["fetch_ms"] = fetchNs / n / 1e6;
-    state.counters["show_ms"] = showNs / n / 1e6;
-    state.counters["ratio"] = showNs / fetchNs;
+    side.PageMs.push_back(Elapsed(timer) / PagesDown);
+
+    timer.start();
+    side.Clear();
+    Paint(side.Widget);
+    side.ClearMs.push_back(Elapsed(timer));
 }
-BENCHMARK(BM_ShowVsFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GridVsTableView(benchmark::State &state) {
+    const int rowCount = int(state.range(0));
+    const QByteArray payload = ReplyPayload(MakePacket(rowCount));
+    const QStringList fields = FieldNames();
+    TClientDataSet dataSet;
+
+    auto grid = MakeGrid();
+    auto copied = MakeGrid();
+    auto model = std::make_unique<TRowsModel>();
+    auto view = std::make_unique<QTableView>();
+    view->resize(ViewSize);
+    view->setModel(model.get());
+    view->show();
+
+    TSide sides[] = {
+        {"grid", grid.get(), [&] { grid->ShowDataSet(dataSet, fields); },
+         [&] { grid->SetEmpty(true); }},
+        {"view", view.get(),
+         [&] {
+             model->SetRows(dataSet.Data().Rows);
+             view->setCurrentIndex(model->index(0, 0));
+         },
+         [&] { model->SetRows({}); }},
+        {"copied", copied.get(), [&] { ShowCopies(*copied, dataSet, fields); },
+         [&] { copied->SetEmpty(true); }},
+    };
+    std::vector<double> fetchMs;
+    for (auto _ : state) {
+        for (int rep = 0; rep < Repetitions; ++rep) {
+            QElapsedTimer timer;
+            timer.start();
+            Fetch(dataSet, payload);
+            fetchMs.push_back(Elapsed(timer));
+            for (int i = 0; i < 3; ++i)
+                Measure(sides[(rep + i) % 3]);
+        }
+    }
+
+    const TSide &g = sides[0];
+    const TSide &v = sides[1];
+    const TSide &c = sides[2];
+    state.counters["rows"] = rowCount;
+    state.counters["fetch_ms"] = Median(fetchMs);
+    for (const TSide &side : sides) {
+        const std::string name = side.Name;
+        state.counters[name + "_show_ms"] = Median(side.ShowMs);
+        state.counters[name + "_page_ms"] = Median(side.PageMs);
+        state.counters[name + "_clear_ms"] = Median(side.ClearMs);
+        state.counters[name + "_MiB"] = Median(side.AddedMiB);
+    }
+    state.counters["show_grid_per_view"] = Median(g.ShowMs) / Median(v.ShowMs);
+    state.counters["page_grid_per_view"] = Median(g.PageMs) / Median(v.PageMs);
+    state.counters["page_grid_per_copied"] = Median(g.PageMs) / Median(c.PageMs);
+    state.counters["show_grid_per_fetch"] = Median(g.ShowMs) / Median(fetchMs);
+    std::fprintf(stderr,
+                 "%d rows, median of %d: fetch %.2f ms\n"
+                 "  %-7s %10s %10s %10s %10s\n",
+                 rowCount, Repetitions, Median(fetchMs), "side", "show+paint", "page+paint",
+                 "clear", "heap MiB");
+    for (const TSide &side : sides)
+        std::fprintf(stderr, "  %-7s %10.2f %10.3f %10.2f %10.2f\n", side.Name, Median(side.ShowMs),
+                     Median(side.PageMs), Median(side.ClearMs), Median(side.AddedMiB));
+    std::fprintf(stderr,
+                 "  grid/view: show %.2fx, page %.2fx; grid/copied: show %.3fx, page %.2fx; "
+                 "grid show/fetch %.3f\n",
+                 Median(g.ShowMs) / Median(v.ShowMs), Median(g.PageMs) / Median(v.PageMs),
+                 Median(g.ShowMs) / Median(c.ShowMs), Median(g.PageMs) / Median(c.PageMs),
+                 Median(g.ShowMs) / Median(fetchMs));
+}
+BENCHMARK(BM_GridVsTableView)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_ScrollTopToBottom(benchmark::State &state) {
     TClientDataSet dataSet;
-    Fetch(dataSet);
+    Fetch(dataSet, ReplyPayload(MakePacket(100000)));
     auto grid = MakeGrid();
     grid->ShowDataSet(dataSet, FieldNames());
     QImage image(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
