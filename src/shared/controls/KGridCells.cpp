@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -50,6 +51,10 @@ void TKGridCells::SetRowCount(int count) {
         FKeys = {};
         FOwn = {};
     }
+    // Rows of the grid's own get keys from -1 down; should they run out, the
+    // rows take texts of their own instead.
+    if (FLinked && count - FFlatRows - FKeys.size() > qsizetype(FLastOwnKey) - INT_MIN)
+        Unlink();
     if (!FLinked) {
         FCells.resize(qsizetype(count) * FColCount);
         FRowCount = FFlatRows = count;
