@@ -3,6 +3,7 @@
 // texts up front (field text, trimmed, record by record) gives.
 #include "ClientDataSet.h"
 #include "KGrid.h"
+#include "KGridCells.h"
 #include "MBForm.h"
 #include "TestSupport.h"
 
@@ -386,5 +387,110 @@ TEST_F(ShownVsCopiedTest, ExportWritesTheSameBytes) {
     EXPECT_FALSE(bytes.isEmpty());
     EXPECT_EQ(bytes, testsupport::readFile(copiedFile));
 }
+
+// ---------------------------------------------------------------- the cell store
+
+// The store itself, linked and flat side by side, also under the moves the
+// grid never makes (rows above the linked ones), which give every row texts
+// of its own.
+struct TStoreCase {
+    const char *Name;
+    std::function<void(TKGridCells &)> Change;
+    bool StaysLinked = true; // whether the linked store still refers to the rows
+};
+PRINT_CASE_BY_NAME(TStoreCase)
+
+const TStoreCase StoreCases[] = {
+    {"Nothing", [](TKGridCells &) {}},
+    {"Unlink", [](TKGridCells &s) { s.Unlink(); }, false},
+    {"DeleteCaptionRow", [](TKGridCells &s) { s.DeleteRow(0); }, false},
+    {"MoveCaptionRowDown", [](TKGridCells &s) { s.MoveRow(0, 3); }, false},
+    {"MoveRowToTheTop", [](TKGridCells &s) { s.MoveRow(4, 0); }, false},
+    {"SwapWithCaptionRow", [](TKGridCells &s) { s.SwapRows(2, 0); }, false},
+    {"WriteThenMoveCaptionRow",
+     [](TKGridCells &s) {
+         s.SetCell(1, 2, QStringLiteral("写"));
+         s.ClearRow(4);
+         s.SetRowCount(s.RowCount() + 1);
+         s.SetCell(0, s.RowCount() - 1, QStringLiteral("新"));
+         s.MoveRow(0, 2);
+     },
+     false},
+    {"MoveLinkedRows",
+     [](TKGridCells &s) {
+         s.MoveRow(1, 5);
+         s.MoveRow(6, 2);
+         s.SwapRows(3, 4);
+     }},
+    {"WriteClearAndDelete",
+     [](TKGridCells &s) {
+         s.SetCell(1, 2, QStringLiteral("写"));
+         s.ClearRow(3);
+         s.DeleteRow(2);
+         s.SetCell(0, 0, QStringLiteral("标题"));
+     }},
+    {"DeleteEveryLinkedRow",
+     [](TKGridCells &s) {
+         while (s.RowCount() > 1)
+             s.DeleteRow(1);
+         s.SetRowCount(3);
+     },
+     false},
+    {"GrowThenWriteNewRowThenMove",
+     [](TKGridCells &s) {
+         s.SetRowCount(s.RowCount() + 2);
+         s.SetCell(2, s.RowCount() - 1, QStringLiteral("新"));
+         s.MoveRow(s.RowCount() - 1, 1);
+         s.ClearRow(1);
+     }},
+    {"ColumnsAwayAndBack",
+     [](TKGridCells &s) {
+         s.SetCell(2, 1, QStringLiteral("留"));
+         s.SetColCount(1);
+         s.SetColCount(4);
+     }},
+    {"LinkAgainBelowMoreRows",
+     [](TKGridCells &s) {
+         s.SetCell(0, 1, QStringLiteral("第一行"));
+         const TDataPacket packet = Records(2);
+         s.Link(2, packet.Rows, {1, 0}, {0, 5});
+     }},
+};
+
+class CellStoreTest : public ::testing::TestWithParam<TStoreCase> {};
+
+TEST_P(CellStoreTest, LinkedReadsAsFlat) {
+    const TDataPacket packet = Records(9);
+    const QList<int> order = {8, 0, 3, 5, 1, 7};
+    const QList<int> columns = {0, 4, 2};
+    TKGridCells linked;
+    TKGridCells flat;
+    for (TKGridCells *store : {&linked, &flat}) {
+        store->SetColCount(4);
+        store->SetRowCount(1);
+        store->SetCell(0, 0, QStringLiteral("名称"));
+    }
+    linked.Link(1, packet.Rows, order, columns);
+    ASSERT_TRUE(linked.Linked());
+    flat.SetRowCount(int(order.size()) + 1);
+    for (int i = 0; i < order.size(); ++i) {
+        for (int col = 0; col < columns.size(); ++col)
+            flat.SetCell(col, i + 1,
+                         TKGridCells::ValueText(packet.Rows[order[i]].value(columns[col])));
+    }
+    GetParam().Change(linked);
+    GetParam().Change(flat);
+    EXPECT_EQ(linked.Linked(), GetParam().StaysLinked);
+    ASSERT_EQ(linked.RowCount(), flat.RowCount());
+    ASSERT_EQ(linked.ColCount(), flat.ColCount());
+    for (int row = -1; row <= linked.RowCount(); ++row) {
+        EXPECT_EQ(linked.Row(row), flat.Row(row)) << "row " << row;
+        for (int col = -1; col <= linked.ColCount(); ++col)
+            EXPECT_EQ(linked.Cell(col, row), flat.Cell(col, row)) << col << ", " << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CellStoreTest, ::testing::ValuesIn(StoreCases),
+                         testsupport::CaseName());
 
 } // namespace
