@@ -8,9 +8,10 @@
 //       payload and fills the client dataset), then each side in turn, in an
 //       order that rotates from one repetition to the next:
 //         show + one paint, the heap the side added, PageDown + paint (per
-//         page, over 20 pages), clear + one paint.
-//       Counters are medians over the repetitions, in milliseconds and MiB,
-//       and ratios: grid / view, grid / copied, show / fetch.
+//         page, over 100 pages), clear + one paint.
+//       Counters are medians over the repetitions, in milliseconds of the GUI
+//       thread's processor time and MiB, and ratios: grid / view,
+//       grid / copied, show / fetch.
 //   BM_ScrollTopToBottom       every page of the list rendered, top to bottom.
 //
 // Run: build/bench/bench_grid_showdataset --benchmark_filter=GridVsTableView
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <memory>
@@ -41,7 +43,7 @@ namespace {
 
 constexpr int ColumnCount = 10;
 constexpr int Repetitions = 10;
-constexpr int PagesDown = 20;
+constexpr int PagesDown = 100;
 const QSize ViewSize(800, 600);
 
 QStringList FieldNames() {
@@ -200,17 +202,30 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-double Elapsed(QElapsedTimer &timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
+// Milliseconds of processor time this thread spent since start(): everything
+// measured runs on the one GUI thread, and on a machine shared with builds the
+// wall clock would count the time other processes ran.
+class TThreadTimer {
+public:
+    void start() { FStart = Now(); }
+    double elapsedMs() const { return double(Now() - FStart) / 1e6; }
+
+private:
+    static qint64 Now() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    qint64 FStart = 0;
+};
 
 void Measure(TSide &side) {
-    QElapsedTimer timer;
+    TThreadTimer timer;
     const qint64 heapBefore = HeapInUse();
     timer.start();
     side.Show();
     Paint(side.Widget);
-    side.ShowMs.push_back(Elapsed(timer));
+    side.ShowMs.push_back(timer.elapsedMs());
     side.AddedMiB.push_back(double(HeapInUse() - heapBefore) / (1024.0 * 1024.0));
 
     timer.start();
@@ -218,12 +233,12 @@ void Measure(TSide &side) {
         PageDown(side.Widget);
         Paint(side.Widget);
     }
-    side.PageMs.push_back(Elapsed(timer) / PagesDown);
+    side.PageMs.push_back(timer.elapsedMs() / PagesDown);
 
     timer.start();
     side.Clear();
     Paint(side.Widget);
-    side.ClearMs.push_back(Elapsed(timer));
+    side.ClearMs.push_back(timer.elapsedMs());
 }
 
 void BM_GridVsTableView(benchmark::State &state) {
@@ -255,10 +270,10 @@ void BM_GridVsTableView(benchmark::State &state) {
     std::vector<double> fetchMs;
     for (auto _ : state) {
         for (int rep = 0; rep < Repetitions; ++rep) {
-            QElapsedTimer timer;
+            TThreadTimer timer;
             timer.start();
             Fetch(dataSet, payload);
-            fetchMs.push_back(Elapsed(timer));
+            fetchMs.push_back(timer.elapsedMs());
             for (int i = 0; i < 3; ++i)
                 Measure(sides[(rep + i) % 3]);
         }
