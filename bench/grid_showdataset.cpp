@@ -12,6 +12,8 @@
 //       Counters are medians over the repetitions, in milliseconds of the GUI
 //       thread's processor time and MiB, and ratios: grid / view,
 //       grid / copied, show / fetch.
+//   BM_ReadTexts               the texts of a hundred pages read as painting
+//       reads them: made when read against read from copies, per cell.
 //   BM_ScrollTopToBottom       every page of the list rendered, top to bottom.
 //
 // Run: build/bench/bench_grid_showdataset --benchmark_filter=GridVsTableView
@@ -315,6 +317,43 @@ BENCHMARK(BM_GridVsTableView)
     ->Arg(300000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Reading the texts of the first 3,300 rows (a hundred pages) of 300,000 with
+// DisplayText, as painting does: made from the dataset's values against read
+// from copies; sides alternate.
+void BM_ReadTexts(benchmark::State &state) {
+    constexpr int Rows = 3300;
+    TClientDataSet dataSet;
+    Fetch(dataSet, ReplyPayload(MakePacket(300000)));
+    const QStringList fields = FieldNames();
+    auto grid = MakeGrid();
+    auto copied = MakeGrid();
+    grid->ShowDataSet(dataSet, fields);
+    ShowCopies(*copied, dataSet, fields);
+    std::vector<double> gridMs;
+    std::vector<double> copiedMs;
+    for (auto _ : state) {
+        for (int rep = 0; rep < Repetitions; ++rep) {
+            for (int i = 0; i < 2; ++i) {
+                const bool shown = (rep + i) % 2 == 0;
+                const TKGrid &which = shown ? *grid : *copied;
+                TThreadTimer timer;
+                timer.start();
+                qsizetype length = 0;
+                for (int row = 1; row <= Rows; ++row) {
+                    for (int col = 0; col < ColumnCount; ++col)
+                        length += which.DisplayText(col, row).size();
+                }
+                benchmark::DoNotOptimize(length);
+                (shown ? gridMs : copiedMs).push_back(timer.elapsedMs());
+            }
+        }
+    }
+    const double cells = double(Rows) * ColumnCount;
+    state.counters["grid_ns_per_cell"] = Median(gridMs) * 1e6 / cells;
+    state.counters["copied_ns_per_cell"] = Median(copiedMs) * 1e6 / cells;
+}
+BENCHMARK(BM_ReadTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ScrollTopToBottom(benchmark::State &state) {
     TClientDataSet dataSet;
