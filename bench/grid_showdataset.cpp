@@ -20,7 +20,7 @@
 
 #include "ClientDataSet.h"
 #include "KGrid.h"
-#include "dataservice/DataFrame.h"
+#include "dataservice/ReplyCodec.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
