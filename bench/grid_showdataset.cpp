@@ -14,6 +14,8 @@
 //       grid / copied, show / fetch.
 //   BM_ReadTexts               the texts of a hundred pages read as painting
 //       reads them: made when read against read from copies, per cell.
+//   BM_PageDownByTurns         page down + paint through 300,000 rows, the shown
+//       grid and the copied one taking turns page by page.
 //   BM_ScrollTopToBottom       every page of the list rendered, top to bottom.
 //
 // Run: build/bench/bench_grid_showdataset --benchmark_filter=GridVsTableView
@@ -354,6 +356,37 @@ void BM_ReadTexts(benchmark::State &state) {
     state.counters["copied_ns_per_cell"] = Median(copiedMs) * 1e6 / cells;
 }
 BENCHMARK(BM_ReadTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Page down + paint through 300,000 rows, the shown grid and the grid with
+// copied texts taking turns page by page, so that both see the same machine.
+void BM_PageDownByTurns(benchmark::State &state) {
+    constexpr int Pages = 2000;
+    TClientDataSet dataSet;
+    Fetch(dataSet, ReplyPayload(MakePacket(300000)));
+    const QStringList fields = FieldNames();
+    auto grid = MakeGrid();
+    auto copied = MakeGrid();
+    grid->ShowDataSet(dataSet, fields);
+    ShowCopies(*copied, dataSet, fields);
+    TKGrid *const sides[2] = {grid.get(), copied.get()};
+    double ms[2] = {0, 0};
+    for (auto _ : state) {
+        for (int page = 0; page < Pages; ++page) {
+            for (int i = 0; i < 2; ++i) {
+                const int side = (page + i) % 2;
+                TThreadTimer timer;
+                timer.start();
+                PageDown(sides[side]);
+                Paint(sides[side]);
+                ms[side] += timer.elapsedMs();
+            }
+        }
+    }
+    state.counters["grid_page_ms"] = ms[0] / Pages;
+    state.counters["copied_page_ms"] = ms[1] / Pages;
+    state.counters["page_grid_per_copied"] = ms[0] / ms[1];
+}
+BENCHMARK(BM_PageDownByTurns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ScrollTopToBottom(benchmark::State &state) {
     TClientDataSet dataSet;

@@ -85,9 +85,11 @@ QString TKGridCells::LinkedCell(int col, qint32 key) const {
         if (own != FOwn.cend())
             return own->value(col);
     }
-    if (key >= 0 && key < FSourceRows.size() && col < FSourceCols.size())
-        return ValueText(FSourceRows[key].value(FSourceCols[col]));
-    return QString();
+    if (key < 0 || key >= FSourceRows.size() || col >= FSourceCols.size())
+        return QString();
+    const TDataRow &values = FSourceRows[key];
+    const int column = FSourceCols[col];
+    return column >= 0 && column < values.size() ? ValueText(values[column]) : QString();
 }
 
 QString TKGridCells::Cell(int col, int row) const {

@@ -14,6 +14,15 @@ namespace {
 const QColor GridColor(255, 255, 255);
 const QColor LineColor = clSilver;
 
+// Text takes only the pen's colour: a solid pen of that colour is kept as it
+// is, since making a pen for every cell of a page costs an allocation each.
+void SetTextPen(QPainter &painter, const QColor &color) {
+    const QPen &pen = painter.pen();
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern ||
+        pen.color() != color)
+        painter.setPen(color);
+}
+
 } // namespace
 
 void TKGrid::paintEvent(QPaintEvent *event) {
@@ -128,7 +137,7 @@ void TKGrid::PaintCell(QPainter &painter, int col, int row, const QRect &cellRec
     const QString text = DisplayText(col, row);
     if (text.isEmpty())
         return;
-    painter.setPen(selected ? clWhite : palette().color(QPalette::Text));
+    SetTextPen(painter, selected ? clWhite : palette().color(QPalette::Text));
     painter.drawText(rect.adjusted(2, 2, -2, -2),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
