@@ -58,10 +58,10 @@ x11_start_display() {
     sleep 0.5
 }
 
-x11_wait_window() { # (--name TEXT | --class NAME) [seconds]
-    local how="$1" what="$2" limit="${3:-30}" _ id
+x11_wait_window() { # (--name TEXT | --class NAME) [seconds] [id to pass over]
+    local how="$1" what="$2" limit="${3:-30}" other="${4:-none}" _ id
     for _ in $(seq $((limit * 20))); do
-        id="$(xdotool search --onlyvisible "$how" "$what" 2>/dev/null | tail -n1)"
+        id="$(xdotool search --onlyvisible "$how" "$what" 2>/dev/null | grep -vx "$other" | tail -n1)"
         if [ -n "$id" ]; then
             echo "$id"
             return 0
@@ -73,17 +73,9 @@ x11_wait_window() { # (--name TEXT | --class NAME) [seconds]
 
 # The client's login window: the window shown after the splash.
 x11_wait_login() { # [seconds]
-    local limit="${1:-30}" splash _ id
-    splash="$(x11_wait_window --class Finance "$limit")" || return 1
-    for _ in $(seq $((limit * 20))); do
-        id="$(xdotool search --onlyvisible --class Finance 2>/dev/null | grep -v "^$splash\$" | tail -n1)"
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
+    local splash
+    splash="$(x11_wait_window --class Finance "${1:-30}")" || return 1
+    x11_wait_window --class Finance "${1:-30}" "$splash"
 }
 
 x11_cleanup() {

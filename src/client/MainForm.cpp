@@ -28,46 +28,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-const QStringList KnownModuleCodes = {QStringLiteral("client"),
-                                      QStringLiteral("employee"),
-                                      QStringLiteral("business_related_units"),
-                                      QStringLiteral("our_company"),
-                                      QStringLiteral("dictionary"),
-                                      QStringLiteral("tax_manager"),
-                                      QStringLiteral("tax_password"),
-                                      QStringLiteral("consultation"),
-                                      QStringLiteral("transfer"),
-                                      QStringLiteral("change"),
-                                      QStringLiteral("books"),
-                                      QStringLiteral("material"),
-                                      QStringLiteral("collect"),
-                                      QStringLiteral("tax_detail"),
-                                      QStringLiteral("license_deadline"),
-                                      QStringLiteral("scope"),
-                                      QStringLiteral("return_visit"),
-                                      QStringLiteral("complaint"),
-                                      QStringLiteral("complaint_process"),
-                                      QStringLiteral("service_supervise"),
-                                      QStringLiteral("contact_enterprise"),
-                                      QStringLiteral("contact_employee"),
-                                      QStringLiteral("modify_password"),
-                                      QStringLiteral("user_manager"),
-                                      QStringLiteral("right"),
-                                      QStringLiteral("layoutsmith"),
-                                      QStringLiteral("system_log"),
-                                      QStringLiteral("help"),
-                                      QStringLiteral("home"),
-                                      QStringLiteral("about")};
-
-const QStringList BuiltInModuleCodes = {QStringLiteral("modify_password"),
-                                        QStringLiteral("right"),
-                                        QStringLiteral("user_manager"),
-                                        QStringLiteral("layoutsmith"),
-                                        QStringLiteral("system_log"),
-                                        QStringLiteral("help"),
-                                        QStringLiteral("home"),
-                                        QStringLiteral("about")};
-
 namespace {
 
 // The code of a message that tells the user a module code is unknown.

@@ -22,11 +22,6 @@ class QTreeWidgetItem;
 class TKMenuTree;
 class TWindowPresence;
 
-// The module codes the client knows: the list-window modules of the
-// catalogue, then the ones it handles itself.
-extern const QStringList KnownModuleCodes;
-extern const QStringList BuiltInModuleCodes;
-
 class TFrmMain : public TMessageWindow<QMainWindow> {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 // freshly seeded database through a real server and return what the windows
 // expect from them.
 #include "CmAPI.h"
+#include "CmClasses.h"
 #include "CmErrors.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
@@ -107,33 +108,12 @@ TEST_F(FixedStatementsTest, MenusAndRightsOfTheSuperAdministrator) {
         open(QStringLiteral("select id,code,name,parent_id from getmenus('%1') order by ordering")
                  .arg(Admin));
     const QStringList codes = column(menus, QStringLiteral("code"));
-    const QStringList modules = {QStringLiteral("client"),
-                                 QStringLiteral("employee"),
-                                 QStringLiteral("business_related_units"),
-                                 QStringLiteral("our_company"),
-                                 QStringLiteral("dictionary"),
-                                 QStringLiteral("tax_manager"),
-                                 QStringLiteral("tax_password"),
-                                 QStringLiteral("consultation"),
-                                 QStringLiteral("transfer"),
-                                 QStringLiteral("change"),
-                                 QStringLiteral("books"),
-                                 QStringLiteral("material"),
-                                 QStringLiteral("collect"),
-                                 QStringLiteral("tax_detail"),
-                                 QStringLiteral("license_deadline"),
-                                 QStringLiteral("scope"),
-                                 QStringLiteral("return_visit"),
-                                 QStringLiteral("complaint"),
-                                 QStringLiteral("complaint_process"),
-                                 QStringLiteral("service_supervise"),
-                                 QStringLiteral("contact_enterprise"),
-                                 QStringLiteral("contact_employee"),
-                                 QStringLiteral("modify_password"),
-                                 QStringLiteral("user_manager"),
-                                 QStringLiteral("right"),
-                                 QStringLiteral("layoutsmith"),
-                                 QStringLiteral("system_log")};
+    // Every module the client knows has a menu row, but for the help group's
+    // items, which the client adds itself.
+    QStringList modules = KnownModuleCodes;
+    for (const char *own : {"help", "home", "about"})
+        modules.removeAll(QString::fromLatin1(own));
+    ASSERT_EQ(modules.size(), 27);
     for (const QString &code : modules)
         EXPECT_TRUE(codes.contains(code)) << code.toStdString();
     // Every module hangs under a group that comes before it.

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The object behind each combo-box item and lookup-list entry: the shown text,
 // the hidden value and, for dictionary entries, the dictionary type code.
@@ -46,6 +47,12 @@ public:
     int Right = 0;
     QString ModuleCode;
 };
+
+// The module codes the client knows: the 22 list-window modules expected in
+// the catalogue, then the 8 it handles itself (BuiltInModuleCodes). Any other
+// code opens nothing.
+extern const QStringList KnownModuleCodes;
+extern const QStringList BuiltInModuleCodes;
 
 // The module catalogue ("Manager.xml"): which module codes exist, which window
 // class serves each, and the script played into a new window of the module.
