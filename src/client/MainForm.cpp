@@ -242,7 +242,8 @@ void TFrmMain::OpenBuiltIn(const QString &code) {
 }
 
 void TFrmMain::OpenLayoutsmith() {
-    using TShowLayoutsmith = void (*)(std::uintptr_t, std::uintptr_t, bool);
+    // int ShowLayoutsmith(appHandle, mainWindow, userMode): the modal result.
+    using TShowLayoutsmith = int (*)(std::uintptr_t, std::uintptr_t, bool);
     QLibrary library(FRoot + QStringLiteral("libLayoutsmith.so"));
     auto show = reinterpret_cast<TShowLayoutsmith>(library.resolve("ShowLayoutsmith"));
     if (show == nullptr) {

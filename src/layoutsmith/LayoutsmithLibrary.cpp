@@ -1,0 +1,107 @@
+// Export of the layout designer library.
+//
+// The client unloads the library as soon as the export returns, so before it
+// returns the export frees everything the library's code made that would
+// otherwise outlive the call: the window itself, notes still on the screen
+// (their close timers would run code that is gone) and deferred deletions.
+// Where the process keeps a reference into the library that cannot be taken
+// back (a type registered with Qt's meta-type registry by this library first,
+// or the data connection's clean-up at exit), the library stays mapped until
+// the process ends instead of being unloaded.
+#include "ClientConnection.h"
+#include "CmErrors.h"
+#include "LayoutsmithExports.h"
+#include "LayoutsmithForm.h"
+#include "MBForm.h"
+#include "messages/MessageWindow.h"
+
+#include <QApplication>
+#include <QList>
+#include <QMetaType>
+#include <QPointer>
+#include <QWidget>
+#include <dlfcn.h>
+#include <exception>
+
+#define LAYOUTSMITH_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// The file this code was loaded from and where it is mapped.
+Dl_info LibraryInfo() {
+    Dl_info info{};
+    dladdr(reinterpret_cast<const void *>(&LibraryInfo), &info);
+    return info;
+}
+
+bool InThisLibrary(const void *address) {
+    Dl_info info{};
+    return address != nullptr && dladdr(address, &info) != 0 &&
+           info.dli_fbase == LibraryInfo().dli_fbase;
+}
+
+// Deletes the top-level windows whose class is this library's own.
+void FreeLibraryWindows() {
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (InThisLibrary(widget->metaObject()))
+            windows.append(widget);
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Whether Qt's meta-type registry holds a type description of this library.
+bool RegistryRefersToLibrary() {
+    for (int id = QMetaType::User;; ++id) {
+        const QMetaType type(id);
+        if (!type.isValid())
+            return false;
+        if (InThisLibrary(type.iface()))
+            return true;
+    }
+}
+
+// Keeps the library mapped for the rest of the process when something the
+// process keeps points into it.
+void StayLoadedIfReferenced() {
+    if (!RegistryRefersToLibrary() && !HasConnection())
+        return;
+    const Dl_info info = LibraryInfo();
+    if (info.dli_fname != nullptr)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+int RunLayoutsmith(std::uintptr_t appHandle, std::uintptr_t mainWindow, bool userMode,
+                   const char16_t *mappingFile) {
+    int result = QDialog::Rejected;
+    try {
+        QPointer<TFrmLayoutsmith> window =
+            new TFrmLayoutsmith(WindowFromHandle(appHandle), mainWindow, userMode);
+        if (mappingFile != nullptr && *mappingFile != u'\0')
+            window->Open(QString::fromUtf16(mappingFile));
+        result = ExecModal(window);
+        delete window.data();
+    } catch (const ECmError &error) {
+        ShowErrorNote(error.message());
+    } catch (const std::exception &error) {
+        ShowErrorNote(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowErrorNote(QStringLiteral("界面设计器发生未知错误"));
+    }
+    FreeLibraryWindows();
+    StayLoadedIfReferenced();
+    return result;
+}
+
+} // namespace
+
+LAYOUTSMITH_EXPORT int ShowLayoutsmith(std::uintptr_t appHandle, std::uintptr_t mainWindow,
+                                       bool userMode) {
+    return RunLayoutsmith(appHandle, mainWindow, userMode, nullptr);
+}
+
+LAYOUTSMITH_EXPORT int ShowLayoutsmithFile(std::uintptr_t appHandle, std::uintptr_t mainWindow,
+                                           bool userMode, const char16_t *mappingFile) {
+    return RunLayoutsmith(appHandle, mainWindow, userMode, mappingFile);
+}
