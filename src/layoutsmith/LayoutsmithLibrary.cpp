@@ -52,14 +52,22 @@ void FreeLibraryWindows() {
 }
 
 // Whether Qt's meta-type registry holds a type description of this library.
+// Custom type ids start above QMetaType::User; a run of unused ids ends the
+// search.
 bool RegistryRefersToLibrary() {
-    for (int id = QMetaType::User;; ++id) {
+    constexpr int UnusedRun = 256;
+    int unused = 0;
+    for (int id = QMetaType::User + 1; unused < UnusedRun; ++id) {
         const QMetaType type(id);
-        if (!type.isValid())
-            return false;
+        if (!type.isValid()) {
+            ++unused;
+            continue;
+        }
+        unused = 0;
         if (InThisLibrary(type.iface()))
             return true;
     }
+    return false;
 }
 
 // Keeps the library mapped for the rest of the process when something the
