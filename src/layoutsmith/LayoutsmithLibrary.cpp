@@ -20,6 +20,7 @@
 #include <QMetaType>
 #include <QPointer>
 #include <QWidget>
+#include <cstdio>
 #include <dlfcn.h>
 #include <exception>
 
@@ -51,23 +52,39 @@ void FreeLibraryWindows() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Qt warns about every id it does not know; the search below asks for such
+// ids on purpose.
+QtMessageHandler PreviousHandler = nullptr;
+
+void QuietUnknownTypeHandler(QtMsgType type, const QMessageLogContext &context,
+                             const QString &message) {
+    if (message.startsWith(QLatin1String("Trying to construct an instance of an invalid type")))
+        return;
+    if (PreviousHandler != nullptr)
+        PreviousHandler(type, context, message);
+    else
+        fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 // Whether Qt's meta-type registry holds a type description of this library.
-// Custom type ids start above QMetaType::User; a run of unused ids ends the
-// search.
+// Custom type ids are handed out from QMetaType::User + 1 on; a short run of
+// unused ids ends the search.
 bool RegistryRefersToLibrary() {
-    constexpr int UnusedRun = 256;
+    constexpr int UnusedRun = 8;
+    PreviousHandler = qInstallMessageHandler(QuietUnknownTypeHandler);
+    bool found = false;
     int unused = 0;
-    for (int id = QMetaType::User + 1; unused < UnusedRun; ++id) {
+    for (int id = QMetaType::User + 1; unused < UnusedRun && !found; ++id) {
         const QMetaType type(id);
         if (!type.isValid()) {
             ++unused;
             continue;
         }
         unused = 0;
-        if (InThisLibrary(type.iface()))
-            return true;
+        found = InThisLibrary(type.iface());
     }
-    return false;
+    qInstallMessageHandler(PreviousHandler);
+    return found;
 }
 
 // Keeps the library mapped for the rest of the process when something the

@@ -12,13 +12,17 @@
 #include "TestSupport.h"
 #include "presence/WindowPresence.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QTest>
 #include <QThread>
+#include <QTreeWidget>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -202,6 +206,54 @@ TEST_F(MainFormTest, ClosingAsksAndLogsOut) {
                                          "'%退出系统'")),
               QStringLiteral("1"));
     FWindow.reset();
+}
+
+// The layout designer: the library loaded by name, shown in user mode, a
+// mapping opened from its tree and previewed through this window's 45195,
+// unloaded; twice in one run.
+QStringList LayoutsmithSeen;
+
+void RecordEditorPreview(QDialog *editor) {
+    LayoutsmithSeen.append(QString::fromLatin1(editor->metaObject()->className()) +
+                           QStringLiteral(" preview=") +
+                           editor->property("PreviewMode").toString());
+}
+
+void DriveLayoutsmith(QDialog *window) {
+    LayoutsmithSeen.append(window->property("UserMode").toString());
+    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TvLeft"));
+    if (tree == nullptr || tree->topLevelItemCount() == 0)
+        return;
+    tree->setCurrentItem(tree->topLevelItem(0));
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    TNoteRecorder::presetModal(QStringLiteral("TFrmEditorContainer"), &RecordEditorPreview);
+    window->findChild<QAction *>(QStringLiteral("mniPreview"))->trigger();
+    LayoutsmithSeen.append(window->property("MappingFileName").toString());
+}
+
+TEST_F(MainFormTest, LayoutDesignerLoadedTwicePreviewsThroughTheMainWindow) {
+    const QString library = GetAppPath() + QStringLiteral("libLayoutsmith.so");
+    const QString mapping = GetAppPath() + QStringLiteral("Profiles/Client.dm");
+    ASSERT_TRUE(writeFile(library, readFile(binDir() + QStringLiteral("/libLayoutsmith.so"))));
+    ASSERT_TRUE(writeFile(mapping, readFile(binDir() + QStringLiteral("/Profiles/Client.dm"))));
+    LayoutsmithSeen.clear();
+    for (int round = 0; round < 2; ++round) {
+        TNoteRecorder::presetModal(QStringLiteral("TFrmLayoutsmith"), &DriveLayoutsmith);
+        FWindow->OpenModule(QStringLiteral("layoutsmith"));
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            EXPECT_STRNE(widget->metaObject()->className(), "TFrmLayoutsmith");
+    }
+    const QStringList once{QStringLiteral("true"),
+                           QStringLiteral("TFrmEditorContainer preview=true"), mapping};
+    EXPECT_EQ(LayoutsmithSeen, once + once);
+    EXPECT_TRUE(TNoteRecorder::records().isEmpty())
+        << TNoteRecorder::texts().join(u'|').toStdString();
+
+    // Without the library the user is told, and nothing else happens.
+    ASSERT_TRUE(QFile::remove(library));
+    FWindow->OpenModule(QStringLiteral("layoutsmith"));
+    ASSERT_EQ(TNoteRecorder::records().size(), 1);
+    EXPECT_TRUE(TNoteRecorder::last().Text.startsWith(QStringLiteral("无法载入界面设计器")));
 }
 
 // A client does not start a server while one answers for the server's class.
