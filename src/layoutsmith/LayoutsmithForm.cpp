@@ -51,8 +51,8 @@ const QString NoMainWindowText = QStringLiteral("没有可显示界面预览的�
 const QString DeleteRowQuestion = QStringLiteral("删除选中行？");
 const QString MappingFilter = QStringLiteral("映射文件(*.dm)");
 
-// A 32-pixel arrow for the move buttons.
-QIcon ArrowIcon(bool up) {
+// A 32-pixel arrow for the move buttons, grey for the disabled look.
+QIcon ArrowIcon(bool up, bool grey = false) {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -76,8 +76,8 @@ QIcon ArrowIcon(bool up) {
         path.lineTo(3, 16);
     }
     path.closeSubpath();
-    painter.setPen(QPen(QColor(40, 90, 150), 1));
-    painter.fillPath(path, QColor(70, 130, 200));
+    painter.setPen(QPen(grey ? QColor(150, 150, 150) : QColor(40, 90, 150), 1));
+    painter.fillPath(path, grey ? QColor(200, 200, 200) : QColor(70, 130, 200));
     painter.drawPath(path);
     return QIcon(pixmap);
 }
@@ -264,6 +264,7 @@ void TFrmLayoutsmith::CreateControls() {
     for (TKButton *button : {BtnMoveUp, BtnMoveDown}) {
         button->SetIconSize(32);
         button->SetIcon(ArrowIcon(button == BtnMoveUp));
+        button->SetDisableIcon(ArrowIcon(button == BtnMoveUp, true));
         button->SetIconPosition(Glass::ipTop);
         button->SetRound(5);
         button->setGeometry(7, y, 50, 65);
