@@ -95,9 +95,10 @@ QString ProfilesFolder(const QString &root) {
 
 } // namespace
 
-template <typename F> void TFrmLayoutsmith::Guarded(F &&action) {
+bool RunShowingErrors(const std::function<void()> &action) {
     try {
         action();
+        return true;
     } catch (const ECmError &error) {
         ShowErrorNote(error.message());
     } catch (const std::exception &error) {
@@ -105,6 +106,7 @@ template <typename F> void TFrmLayoutsmith::Guarded(F &&action) {
     } catch (...) {
         ShowErrorNote(QStringLiteral("界面设计器发生未知错误"));
     }
+    return false;
 }
 
 TFrmLayoutsmith::TFrmLayoutsmith(QWidget *owner, std::uintptr_t mainWindow, bool bUserMode)
@@ -666,32 +668,33 @@ void TFrmLayoutsmith::mniInsertClick() {
 }
 
 void TFrmLayoutsmith::BtnMoveUpClick() {
-    Guarded([this] {
+    MoveCurrentRow(-1);
+}
+
+void TFrmLayoutsmith::BtnMoveDownClick() {
+    MoveCurrentRow(1);
+}
+
+void TFrmLayoutsmith::MoveCurrentRow(int step) {
+    Guarded([this, step] {
         const int row = GrdFieldInfos->Row();
-        if (!HasRows() || row < 2)
+        const int target = row + step;
+        if (!HasRows() || row < 1 || target < 1 || target >= GrdFieldInfos->RowCount())
             return;
         GrdFieldInfos->HideEditor(true);
         HideCellCombos();
         // The designer's columns follow the grid row by row until an insert or
         // a delete in full mode; the grid is what a save reads then.
-        if (FMappingDesigner->FieldCount() == DataRowCount())
-            FMappingDesigner->MoveUp(row - 1);
-        GrdFieldInfos->MoveUp();
-        UpdateMoveButtons();
-        RefreshPreview();
-    });
-}
-
-void TFrmLayoutsmith::BtnMoveDownClick() {
-    Guarded([this] {
-        const int row = GrdFieldInfos->Row();
-        if (!HasRows() || row < 1 || row + 1 >= GrdFieldInfos->RowCount())
-            return;
-        GrdFieldInfos->HideEditor(true);
-        HideCellCombos();
-        if (FMappingDesigner->FieldCount() == DataRowCount())
-            FMappingDesigner->MoveDown(row - 1);
-        GrdFieldInfos->MoveDown();
+        const bool inStep = FMappingDesigner->FieldCount() == DataRowCount();
+        if (step < 0) {
+            if (inStep)
+                FMappingDesigner->MoveUp(row - 1);
+            GrdFieldInfos->MoveUp();
+        } else {
+            if (inStep)
+                FMappingDesigner->MoveDown(row - 1);
+            GrdFieldInfos->MoveDown();
+        }
         UpdateMoveButtons();
         RefreshPreview();
     });

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -31,6 +32,10 @@ class TKMenuButton;
 class TKPanel;
 class TKTreeView;
 class TMappingDesigner;
+
+// Runs an action of the designer; what it raises is shown as an error note
+// and never passes on. False when the action raised.
+bool RunShowingErrors(const std::function<void()> &action);
 
 class TFrmLayoutsmith : public TMessageWindow<QDialog> {
     Q_OBJECT
@@ -177,10 +182,13 @@ private:
     QString ChooseFile(QFileDialog *dialog, const QString &proposed);
     QString NodeFile() const;
     void HideCellCombos();
+    // Moves the current row, and the designer's column with it, one place up
+    // (step -1) or down (step 1).
+    void MoveCurrentRow(int step);
     void GrdFieldInfosSelectCell(int col, int row);
     void GrdFieldInfosCellEdited(int col, int row);
     // Runs an event handler; what it raises is shown as an error note.
-    template <typename F> void Guarded(F &&action);
+    static void Guarded(const std::function<void()> &action) { RunShowingErrors(action); }
 
     bool FUserMode = false;
     QString FDirProfiles;

@@ -9,7 +9,6 @@
 // or the data connection's clean-up at exit), the library stays mapped until
 // the process ends instead of being unloaded.
 #include "ClientConnection.h"
-#include "CmErrors.h"
 #include "LayoutsmithExports.h"
 #include "LayoutsmithForm.h"
 #include "MBForm.h"
@@ -22,7 +21,6 @@
 #include <QWidget>
 #include <cstdio>
 #include <dlfcn.h>
-#include <exception>
 
 #define LAYOUTSMITH_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -100,20 +98,14 @@ void StayLoadedIfReferenced() {
 int RunLayoutsmith(std::uintptr_t appHandle, std::uintptr_t mainWindow, bool userMode,
                    const char16_t *mappingFile) {
     int result = QDialog::Rejected;
-    try {
+    RunShowingErrors([&] {
         QPointer<TFrmLayoutsmith> window =
             new TFrmLayoutsmith(WindowFromHandle(appHandle), mainWindow, userMode);
         if (mappingFile != nullptr && *mappingFile != u'\0')
             window->Open(QString::fromUtf16(mappingFile));
         result = ExecModal(window);
         delete window.data();
-    } catch (const ECmError &error) {
-        ShowErrorNote(error.message());
-    } catch (const std::exception &error) {
-        ShowErrorNote(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowErrorNote(QStringLiteral("界面设计器发生未知错误"));
-    }
+    });
     FreeLibraryWindows();
     StayLoadedIfReferenced();
     return result;
