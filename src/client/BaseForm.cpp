@@ -1,5 +1,6 @@
 #include "BaseForm.h"
 
+#include "ClientConnection.h"
 #include "CmAPI.h"
 #include "CmMessages.h"
 #include "CmSpecial.h"
@@ -54,6 +55,19 @@ TFrmBaseForm::TFrmBaseForm(QWidget *owner, const QString &moduleCode)
 
 TFrmBaseForm::~TFrmBaseForm() = default;
 
+namespace {
+TRemoteServer *ProgramServerOverride = nullptr;
+}
+
+TRemoteServer *TFrmBaseForm::ProgramServer() {
+    return ProgramServerOverride != nullptr ? ProgramServerOverride
+                                            : GetConnection()->RemoteServer();
+}
+
+void TFrmBaseForm::SetProgramServer(TRemoteServer *server) {
+    ProgramServerOverride = server;
+}
+
 void TFrmBaseForm::SetMappingFile(const QString &value) {
     FMappingFile = value;
 }
@@ -84,6 +98,12 @@ bool TFrmBaseForm::WndProc(TMessage &message) {
 void TFrmBaseForm::resizeEvent(QResizeEvent *event) {
     TMessageWindow<QDialog>::resizeEvent(event);
     Guard([this] { LayoutToolbar(); });
+}
+
+bool TFrmBaseForm::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && watched->inherits("TKPanel"))
+        Guard([this] { LayoutToolbar(); });
+    return TMessageWindow<QDialog>::eventFilter(watched, event);
 }
 
 void TFrmBaseForm::closeEvent(QCloseEvent *event) {
@@ -349,6 +369,8 @@ TKPanel *TFrmBaseForm::NewToolbar(QWidget *parent, const QString &panelName, con
                                   TKButton **add, TKMenuButton **more, TKButtonEdit **search) {
     auto *panel = new TKPanel(parent);
     panel->setObjectName(panelName);
+    if (QWidget *window = parent->window())
+        panel->installEventFilter(window);
     panel->setFixedHeight(32);
     panel->SetBorder(false);
     panel->SetStartColor(Qt::white);

@@ -55,6 +55,12 @@ public:
     // Arranges the tool bar; run on every resize.
     virtual void LayoutToolbar() {}
 
+    // The server the list windows' tables talk to: the program's connection,
+    // unless another one was put in its place (the gallery shows the windows
+    // with rows of its own, without a server).
+    static TRemoteServer *ProgramServer();
+    static void SetProgramServer(TRemoteServer *server);
+
     // A mapping file name as a path: itself when it holds ":" or is absolute,
     // else below DirProfiles.
     QString ProfilePath(const QString &value) const;
@@ -65,6 +71,8 @@ public:
 protected:
     bool WndProc(TMessage &message) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A tool bar panel is laid out again whenever it changes its size.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Frees what the window holds when it closes.
     virtual void FormClose() {}

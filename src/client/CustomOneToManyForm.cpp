@@ -1,6 +1,5 @@
 #include "CustomOneToManyForm.h"
 
-#include "ClientConnection.h"
 #include "CmAPI.h"
 #include "CmMessages.h"
 #include "CmSpecial.h"
@@ -101,7 +100,7 @@ TFrmCustomOneToMany::TFrmCustomOneToMany(QWidget *owner, const QString &moduleCo
     // FormCreate
     FMasterTable = new TKTable(this);
     FMasterTable->setObjectName(QStringLiteral("FMasterTable"));
-    FMasterTable->SetRemoteServer(GetConnection()->RemoteServer());
+    FMasterTable->SetRemoteServer(ProgramServer());
     FMasterTable->SetOnDataChange(
         [this](TClientDataSet &dataSet, int, const QStringList &fields, TChangeKind kind) {
             MasterDataChange(dataSet, kind, fields);
@@ -246,7 +245,7 @@ void TFrmCustomOneToMany::DetailTableAdded(const QString &ACaption, TKTable *ATa
         [this, ATable](TClientDataSet &dataSet, int, const QStringList &fields, TChangeKind kind) {
             DetailDataChange(ATable, dataSet, kind, fields);
         });
-    ATable->SetRemoteServer(GetConnection()->RemoteServer());
+    ATable->SetRemoteServer(ProgramServer());
     const QSignalBlocker blocker(TcDetail);
     TcDetail->addTab(ACaption);
     TcDetail->setCurrentIndex(FDetailTables->ActiveIndex());

@@ -1,6 +1,5 @@
 #include "CustomSortForm.h"
 
-#include "ClientConnection.h"
 #include "CmAPI.h"
 #include "CmMessages.h"
 #include "CmSpecial.h"
@@ -55,7 +54,7 @@ TFrmCustomSort::TFrmCustomSort(QWidget *owner, const QString &moduleCode)
     // FormCreate
     FTable = new TKTable(this);
     FTable->setObjectName(QStringLiteral("FTable"));
-    FTable->SetRemoteServer(GetConnection()->RemoteServer());
+    FTable->SetRemoteServer(ProgramServer());
     FTable->SetOnDataChange(
         [this](TClientDataSet &dataSet, int recNo, const QStringList &fields, TChangeKind kind) {
             TableDataChange(dataSet, recNo, fields, kind);

@@ -38,6 +38,8 @@ TKButton *NewButton(QWidget *parent, const char *name, const QString &caption, i
 TKComboBox *NewCombo(QWidget *parent, const char *name) {
     auto *combo = new TKComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
+    // As high as a grid row, so that it covers the cell it edits.
+    combo->setFixedHeight(20);
     combo->hide();
     return combo;
 }

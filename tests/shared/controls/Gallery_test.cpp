@@ -78,6 +78,10 @@ TEST(Gallery, RendersEveryListedPicture) {
         "TFrmEditorContainer-30columns",
         "TFrmEditorContainer-readonly",
         "Finance-TFrmMain-start",
+        "TFrmCustomSort-tree",
+        "TFrmCustomSort-locked",
+        "TFrmCustomOneToMany-detail",
+        "TFrmSearch-filled",
     };
     for (const char *name : expected)
         EXPECT_TRUE(names.contains(QString::fromLatin1(name) + QStringLiteral(".png"))) << name;
