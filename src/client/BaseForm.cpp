@@ -183,6 +183,30 @@ bool TFrmBaseForm::NodeSelectable(const QTreeWidgetItem *node) {
     return node != nullptr && TKTreeView::NodeState(node) == NodeStateRecord;
 }
 
+void TFrmBaseForm::WatchCategoryTree(TKTreeView *tree,
+                                     std::function<void(QTreeWidgetItem *)> open) {
+    connect(tree, &QTreeWidget::itemSelectionChanged, this, [this, tree, open] {
+        if (FChangingNode)
+            return;
+        QTreeWidgetItem *node = tree->selectedItems().value(0);
+        if (node == nullptr || node == FChosenNode)
+            return;
+        if (!NodeSelectable(node)) {
+            FChangingNode = true;
+            const bool kept = FChosenNode != nullptr && tree->AllNodes().contains(FChosenNode);
+            tree->clearSelection();
+            if (kept)
+                tree->setCurrentItem(FChosenNode);
+            else
+                FChosenNode = nullptr;
+            FChangingNode = false;
+            return;
+        }
+        FChosenNode = node;
+        Guard([&open, node] { open(node); });
+    });
+}
+
 void TFrmBaseForm::ShowTableChange(TKGrid *grid, const TKTable &table, TClientDataSet &dataSet,
                                    const QStringList &noPkFields, TChangeKind changeKind) {
     switch (changeKind) {

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -89,6 +90,11 @@ protected:
     bool LoadTreeMessage(TKTreeView *tree, const TMessage &message);
     // Whether a node may be chosen: only nodes of state index 1.
     static bool NodeSelectable(const QTreeWidgetItem *node);
+    // Calls open when the user chooses a node of the tree (selects it by
+    // mouse, keys or code); a node that may not be chosen loses the
+    // selection to the node chosen before. The current item a view takes
+    // when it gets the focus chooses nothing.
+    void WatchCategoryTree(TKTreeView *tree, std::function<void(QTreeWidgetItem *)> open);
     // A grid following its table's change notification.
     static void ShowTableChange(TKGrid *grid, const TKTable &table, TClientDataSet &dataSet,
                                 const QStringList &noPkFields, TChangeKind changeKind);
@@ -142,10 +148,13 @@ protected:
     // The window's layout: the splitter filling it and the status bar below.
     void LayOutWindow(QSplitter *splitter, QStatusBar **status);
 
+    // The save dialog of the exports (DlgSave), made when first needed.
     QFileDialog *SaveDialog();
     QStatusBar *StatusBarOf() const { return FStatus; }
 
     QStatusBar *FStatus = nullptr;
+    QTreeWidgetItem *FChosenNode = nullptr;
+    bool FChangingNode = false;
     QFileDialog *FDlgSave = nullptr;
     QString FRoot;
     QString FDirProfiles;

@@ -95,7 +95,6 @@ TFrmCustomOneToMany::TFrmCustomOneToMany(QWidget *owner, const QString &moduleCo
     mniN2 = detail[5];
     mniDetailDelete = detail[6];
     BtnDetailMore->SetPopupMenu(PmDetail);
-    SaveDialog();
 
     // FormCreate
     FMasterTable = new TKTable(this);
@@ -113,10 +112,7 @@ TFrmCustomOneToMany::TFrmCustomOneToMany(QWidget *owner, const QString &moduleCo
     LockMasterToolbar(true);
     LockDetailToolbar(true);
 
-    connect(TvMain, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *current, QTreeWidgetItem *previous) {
-                TvMainChange(current, previous);
-            });
+    WatchCategoryTree(TvMain, [this](QTreeWidgetItem *node) { OpenByNode(node); });
     connect(TcDetail, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0)
             Guard([this, index] { FDetailTables->SetActiveIndex(index); });
@@ -284,20 +280,6 @@ void TFrmCustomOneToMany::DetailDataChange(TKTable *table, TClientDataSet &DataS
         FDetailTables->ActiveIndex() >= FDetailTables->Count() || table != FDetailTables->Active())
         return;
     ShowTableChange(GrdDetail, *table, DataSet, NoPkFields, ChangeKind);
-}
-
-void TFrmCustomOneToMany::TvMainChange(QTreeWidgetItem *current, QTreeWidgetItem *previous) {
-    if (FChanging || current == nullptr)
-        return;
-    if (!NodeSelectable(current)) {
-        FChanging = true;
-        TvMain->setCurrentItem(previous);
-        if (previous == nullptr)
-            TvMain->clearSelection();
-        FChanging = false;
-        return;
-    }
-    Guard([this, current] { OpenByNode(current); });
 }
 
 void TFrmCustomOneToMany::OpenByNode(QTreeWidgetItem *node) {

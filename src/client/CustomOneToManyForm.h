@@ -157,7 +157,6 @@ private:
                           const QStringList &NoPkFields);
     void ActiveDetailChange(int index);
     void DetailTableAdded(const QString &ACaption, TKTable *ATable);
-    void TvMainChange(QTreeWidgetItem *current, QTreeWidgetItem *previous);
     void AddDetailTable(const QString &file);
 
     TKTable *FMasterTable = nullptr;
@@ -172,5 +171,4 @@ private:
     bool FCanDeleteDetail = false;
     bool FCanExportDetail = false;
     bool FCanPrintDetail = false;
-    bool FChanging = false;
 };

@@ -49,7 +49,6 @@ TFrmCustomSort::TFrmCustomSort(QWidget *owner, const QString &moduleCode)
     mniN1 = items[5];
     mniDelete = items[6];
     BtnMore->SetPopupMenu(PmMenus);
-    DlgSave = SaveDialog();
 
     // FormCreate
     FTable = new TKTable(this);
@@ -61,10 +60,7 @@ TFrmCustomSort::TFrmCustomSort(QWidget *owner, const QString &moduleCode)
         });
     LockToolbar(true);
 
-    connect(TvMain, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *current, QTreeWidgetItem *previous) {
-                TvMainChange(current, previous);
-            });
+    WatchCategoryTree(TvMain, [this](QTreeWidgetItem *node) { OpenByNode(node); });
     connect(BtnAdd, &TKStateControl::clicked, this, [this] { Guard([this] { AppendRecord(); }); });
     connect(BeSearch->EditButton(), &TKStateControl::clicked, this,
             [this] { Guard([this] { QuickSearch(BeSearch->text()); }); });
@@ -139,21 +135,6 @@ void TFrmCustomSort::TableDataChange(TClientDataSet &DataSet, int RecNo,
                                      const QStringList &NoPkFields, TChangeKind ChangeKind) {
     Q_UNUSED(RecNo);
     ShowTableChange(GrdMain, *FTable, DataSet, NoPkFields, ChangeKind);
-}
-
-void TFrmCustomSort::TvMainChange(QTreeWidgetItem *current, QTreeWidgetItem *previous) {
-    if (FChanging || current == nullptr)
-        return;
-    if (!NodeSelectable(current)) {
-        // Only record nodes can be chosen: the selection goes back.
-        FChanging = true;
-        TvMain->setCurrentItem(previous);
-        if (previous == nullptr)
-            TvMain->clearSelection();
-        FChanging = false;
-        return;
-    }
-    Guard([this, current] { OpenByNode(current); });
 }
 
 void TFrmCustomSort::OpenByNode(QTreeWidgetItem *node) {

@@ -90,7 +90,6 @@ public:
     QAction *mniCopy = nullptr;
     QAction *mniN1 = nullptr;
     QAction *mniDelete = nullptr;
-    QFileDialog *DlgSave = nullptr;
 
 protected:
     bool WndProc(TMessage &message) override;
@@ -105,7 +104,6 @@ protected:
 private:
     void TableDataChange(TClientDataSet &DataSet, int RecNo, const QStringList &NoPkFields,
                          TChangeKind ChangeKind);
-    void TvMainChange(QTreeWidgetItem *current, QTreeWidgetItem *previous);
     void LoadTree(quint32 msg, const QString &text);
 
     TKTable *FTable = nullptr;
@@ -114,5 +112,4 @@ private:
     bool FCanDelete = false;
     bool FCanExport = false;
     bool FCanPrint = false;
-    bool FChanging = false;
 };

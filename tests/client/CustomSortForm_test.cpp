@@ -13,6 +13,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -159,6 +160,23 @@ TEST_F(CustomSortFormTest, OnlyRecordNodesCanBeChosen) {
     chooseNode(QStringLiteral("全部"));
     EXPECT_EQ(window->TvMain->Selected(), nullptr);
     EXPECT_FALSE(window->BtnAdd->isEnabled());
+}
+
+TEST_F(CustomSortFormTest, FocusOnTheTreeChoosesNoCategory) {
+    TFrmCustomSort *window = openModule(QStringLiteral("tax_manager"), 62);
+    window->show();
+    window->TvMain->setFocus();
+    QApplication::processEvents();
+    // The view makes its first node current when it gets the focus; that
+    // chooses nothing.
+    EXPECT_EQ(window->TvMain->Selected(), nullptr);
+    EXPECT_FALSE(window->BtnAdd->isEnabled());
+    EXPECT_EQ(column(0).size(), 3);
+    // A click chooses it.
+    const QRect first = window->TvMain->visualItemRect(window->TvMain->topLevelItem(0));
+    QTest::mouseClick(window->TvMain->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_TRUE(window->BtnAdd->isEnabled());
+    EXPECT_EQ(column(0), QStringList{QStringLiteral("O'Neil")});
 }
 
 TEST_F(CustomSortFormTest, QuickSearchDoublesQuotesAndEmptyTextShowsEveryKeyedRow) {
