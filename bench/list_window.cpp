@@ -6,6 +6,7 @@
 //    select for the same rows on the same connection. Timed in alternating
 //    pairs (freeing the window is not timed); the counters are medians:
 //    ready_ms, fetch_ms and ratio.
+#include "BenchTiming.h"
 #include "ClientConnection.h"
 #include "CmAPI.h"
 #include "CmMessages.h"
@@ -111,20 +112,8 @@ BenchSetup &setup() {
     return instance;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.empty()           ? 0
-           : values.size() % 2 == 1 ? values[middle]
-                                    : (values[middle - 1] + values[middle]) / 2;
-}
-
-template <typename Run> double millisecondsOf(Run &&run) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
+using benchtiming::median;
+using benchtiming::millisecondsOf;
 
 // The window made and shown; freeing it is not part of the time.
 TFrmCustomSort *ReadyWindow = nullptr;

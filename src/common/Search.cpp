@@ -219,6 +219,12 @@ QString TFrmSearch::BuildFilter() const {
 QString ShowSearch(const QString &mappingFile) {
     QString filter;
     auto *window = new TFrmSearch(QApplication::activeWindow(), &filter, mappingFile);
+    // A mapping that could not be read (its note was shown) has nothing to
+    // search in.
+    if (window->Mapping()->FieldCount() == 0) {
+        delete window;
+        return filter;
+    }
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     ExecModal(window);
     return filter;

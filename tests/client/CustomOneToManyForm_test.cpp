@@ -49,30 +49,10 @@ protected:
         ListWindowTest::TearDown();
     }
     TFrmCustomOneToMany *openModule(const QString &code, int rights) {
-        TModuleManager manager;
-        manager.LoadInfo(catalogue());
-        QWidget *window = CreateWindowByClassName(manager.ClassNameBy(code), nullptr, code);
-        EXPECT_NE(window, nullptr);
-        EXPECT_TRUE(window->inherits("TFrmCustomOneToMany"));
-        SetPublishedProperty(window, QStringLiteral("RightFlags"), QString::number(rights));
-        manager.InitWindow(window, code);
-        FWindow.reset(static_cast<TFrmCustomOneToMany *>(window));
-        return FWindow.get();
+        return openModuleInto(FWindow, code, rights);
     }
-    static QStringList column(const TKGrid *grid, int col) {
-        QStringList texts;
-        if (!grid->Empty())
-            for (int row = 1; row < grid->RowCount(); ++row)
-                texts << grid->Cells(col, row);
-        texts.sort();
-        return texts;
-    }
-    void chooseNode(const QString &caption) {
-        const auto found =
-            FWindow->TvMain->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << caption.toStdString();
-        FWindow->TvMain->setCurrentItem(found.first());
-    }
+    static QStringList column(const TKGrid *grid, int col) { return gridColumn(grid, col); }
+    void chooseNode(const QString &caption) { chooseTreeNode(FWindow->TvMain, caption); }
     int masterRow(const QString &name) const {
         const int col = FWindow->GrdMaster->ColOf(QStringLiteral("名称"));
         for (int row = 1; row < FWindow->GrdMaster->RowCount(); ++row)

@@ -97,16 +97,8 @@ protected:
         FWindow.reset();
         ListWindowTest::TearDown();
     }
-    // A window made and scripted as the main window does for a module.
     TFrmCustomSort *openModule(const QString &code, int rights) {
-        TModuleManager manager;
-        manager.LoadInfo(catalogue());
-        QWidget *window = CreateWindowByClassName(manager.ClassNameBy(code), nullptr, code);
-        EXPECT_NE(window, nullptr);
-        SetPublishedProperty(window, QStringLiteral("RightFlags"), QString::number(rights));
-        manager.InitWindow(window, code);
-        FWindow.reset(static_cast<TFrmCustomSort *>(window));
-        return FWindow.get();
+        return openModuleInto(FWindow, code, rights);
     }
     // A window on one mapping file, its table open without a filter.
     TFrmCustomSort *openMapping(const QString &file, int rights) {
@@ -117,20 +109,8 @@ protected:
         SendWindowMessage(FWindow.get(), CMM_OPENTABLE, 0);
         return FWindow.get();
     }
-    QStringList column(int col) const {
-        QStringList texts;
-        if (!FWindow->GrdMain->Empty())
-            for (int row = 1; row < FWindow->GrdMain->RowCount(); ++row)
-                texts << FWindow->GrdMain->Cells(col, row);
-        texts.sort();
-        return texts;
-    }
-    void chooseNode(const QString &caption) {
-        const auto found =
-            FWindow->TvMain->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << caption.toStdString();
-        FWindow->TvMain->setCurrentItem(found.first());
-    }
+    QStringList column(int col) const { return gridColumn(FWindow->GrdMain, col); }
+    void chooseNode(const QString &caption) { chooseTreeNode(FWindow->TvMain, caption); }
     std::unique_ptr<TFrmCustomSort> FWindow;
 };
 

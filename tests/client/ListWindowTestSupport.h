@@ -5,9 +5,13 @@
 // super administrator logged in through the common library.
 
 #include "CmAPI.h"
+#include "CmClassRegistry.h"
 #include "CmClasses.h"
+#include "CmWindowAPI.h"
 #include "CommonExports.h"
 #include "ConnectedServer.h"
+#include "KGrid.h"
+#include "KTreeView.h"
 #include "MBForm.h"
 #include "PrivateProfile.h"
 #include "TestSupport.h"
@@ -19,6 +23,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QUuid>
+#include <memory>
 
 namespace listtest {
 
@@ -66,6 +71,35 @@ protected:
     }
     static QString catalogue() {
         return testsupport::sourceDir() + QStringLiteral("/data/Manager.xml");
+    }
+    // A window made and scripted as the main window does for a module of
+    // the shipped catalogue; the holder owns it.
+    template <class T>
+    static T *openModuleInto(std::unique_ptr<T> &holder, const QString &code, int rights) {
+        TModuleManager manager;
+        manager.LoadInfo(catalogue());
+        QWidget *window = CreateWindowByClassName(manager.ClassNameBy(code), nullptr, code);
+        EXPECT_NE(window, nullptr);
+        EXPECT_TRUE(window->inherits(T::staticMetaObject.className()));
+        SetPublishedProperty(window, QStringLiteral("RightFlags"), QString::number(rights));
+        manager.InitWindow(window, code);
+        holder.reset(static_cast<T *>(window));
+        return holder.get();
+    }
+    // The sorted texts of a grid's column; none for an empty grid.
+    static QStringList gridColumn(const TKGrid *grid, int col) {
+        QStringList texts;
+        if (!grid->Empty())
+            for (int row = 1; row < grid->RowCount(); ++row)
+                texts << grid->Cells(col, row);
+        texts.sort();
+        return texts;
+    }
+    // Selects the one node of a tree with the caption.
+    static void chooseTreeNode(TKTreeView *tree, const QString &caption) {
+        const auto found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << caption.toStdString();
+        tree->setCurrentItem(found.first());
     }
 };
 
