@@ -12,6 +12,7 @@
 //
 // BENCH_SERVER names another Server program to measure instead of the one of
 // this build (for figures before and after a change of the server).
+#include "BenchTiming.h"
 #include "DatabaseSetup.h"
 #include "SqliteEngine.h"
 #include "dataservice/DataServiceClient.h"
@@ -104,20 +105,8 @@ BenchServer &server() {
     return instance;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-template <typename Run> double millisecondsOf(Run &&run) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
+using benchtiming::median;
+using benchtiming::millisecondsOf;
 
 // Times two ways of doing the same in alternating order, so that whatever
 // else the machine does falls on both sides alike; the counters are medians

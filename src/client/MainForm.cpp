@@ -7,6 +7,8 @@
 #include "CmMessages.h"
 #include "CmWindowAPI.h"
 #include "CommonExports.h"
+#include "CustomOneToManyForm.h"
+#include "CustomSortForm.h"
 #include "EditorExports.h"
 #include "KTreeView.h"
 #include "MBForm.h"
@@ -308,5 +310,6 @@ void TFrmMain::closeEvent(QCloseEvent *event) {
 }
 
 void RegisterClientWindowClasses() {
-    // The list and business windows register here as they are built.
+    RegisterWindowClass<TFrmCustomSort>();
+    RegisterWindowClass<TFrmCustomOneToMany>();
 }

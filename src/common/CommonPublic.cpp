@@ -7,6 +7,7 @@
 #include "CommonSession.h"
 #include "KTreeView.h"
 #include "LogManager.h"
+#include "Search.h"
 #include "Splash.h"
 
 #include <QString>
@@ -135,12 +136,10 @@ COMMON_EXPORT int MsgBox(std::uintptr_t, int code) {
     return Guarded(7, [code] { return ShowMessageByCode(code); });
 }
 
-COMMON_EXPORT const char16_t *ShowSearchWindow(const char16_t *) {
+COMMON_EXPORT const char16_t *ShowSearchWindow(const char16_t *mappingFile) {
     static QString result;
-    return Guarded(KeepText(result, QString()), [&] {
-        ShowPendingWindow(QStringLiteral("组合查询"));
-        return KeepText(result, QString());
-    });
+    return Guarded(KeepText(result, QString()),
+                   [&] { return KeepText(result, ShowSearch(FromUtf16(mappingFile))); });
 }
 
 COMMON_EXPORT void SetMenus(TKTreeView **tree) {

@@ -299,11 +299,16 @@ TEST_F(CommonExportsTest, WindowsStillToComeShowANoteAndAnswerCancel) {
     EXPECT_EQ(ShowUserManager(), CommonModalCancel);
     EXPECT_EQ(ShowLogViewer(), CommonModalCancel);
     EXPECT_EQ(ModifyPassword(), CommonModalCancel);
-    EXPECT_EQ(text(ShowSearchWindow(utf16(QStringLiteral("/nowhere/Client.dm")))), QString());
     const QList<TNoteRecord> notes = TNoteRecorder::records();
-    ASSERT_EQ(notes.size(), 5);
+    ASSERT_EQ(notes.size(), 4);
     for (const TNoteRecord &note : notes)
         EXPECT_EQ(note.Kind, MB_ICONINFORMATION);
+}
+
+TEST_F(CommonExportsTest, SearchWindowOnAMissingMappingTellsAndReturnsNoFilter) {
+    EXPECT_EQ(text(ShowSearchWindow(utf16(QStringLiteral("/nowhere/Client.dm")))), QString());
+    ASSERT_EQ(TNoteRecorder::records().size(), 1);
+    EXPECT_NE(TNoteRecorder::last().Kind, MB_ICONINFORMATION);
 }
 
 TEST_F(CommonExportsTest, TheSplashShowsThePictureUntilClosedAndTheAboutWindowClosesOnAClick) {

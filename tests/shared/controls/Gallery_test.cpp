@@ -82,6 +82,10 @@ TEST(Gallery, RendersEveryListedPicture) {
         "TFrmLayoutsmith-user",
         "TFrmLayoutsmith-combo",
         "TFrmHelp-help",
+        "TFrmCustomSort-tree",
+        "TFrmCustomSort-locked",
+        "TFrmCustomOneToMany-detail",
+        "TFrmSearch-filled",
     };
     for (const char *name : expected)
         EXPECT_TRUE(names.contains(QString::fromLatin1(name) + QStringLiteral(".png"))) << name;
