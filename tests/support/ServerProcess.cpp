@@ -43,9 +43,11 @@ bool ServerProcess::start(int timeoutMs) {
     QFile::remove(logFile);
     FProcess.setStandardOutputFile(root() + QStringLiteral("server.out"));
     FProcess.setStandardErrorFile(logFile);
-    FProcess.start(binDir() + QStringLiteral("/Server"),
-                   {QStringLiteral("--headless"), QStringLiteral("--root"), root(),
-                    QStringLiteral("--port"), QStringLiteral("0")});
+    QStringList arguments{QStringLiteral("--root"), root(), QStringLiteral("--port"),
+                          QStringLiteral("0")};
+    if (!FConsole)
+        arguments.prepend(QStringLiteral("--headless"));
+    FProcess.start(binDir() + QStringLiteral("/Server"), arguments);
     if (!FProcess.waitForStarted(timeoutMs))
         return false;
     static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));

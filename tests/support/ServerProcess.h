@@ -28,6 +28,10 @@ public:
     // The config.ini written into a new root.
     static QString defaultConfig();
 
+    // Starts the console (on the test's display) instead of the headless
+    // server from the next start on.
+    void setConsole(bool console) { FConsole = console; }
+
     // Replaces config.ini of the root.
     void setConfig(const QString &text);
     QString root() const; // with trailing separator
@@ -50,6 +54,7 @@ private:
     QTemporaryDir FDir;
     QProcess FProcess;
     quint16 FPort = 0;
+    bool FConsole = false;
 };
 
 // The password digest stored in t_employee (PasswordDigest of CmAPI).
