@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibrary>
@@ -113,7 +114,16 @@ bool TFrmMain::StartServerIfAbsent(const QString &root) {
         return false;
     // The server lives on after the client; it ends with the machine or its
     // administrator.
-    return QProcess::startDetached(program, {QStringLiteral("--headless")}, root);
+    return QProcess::startDetached(program, ServerStartArguments(QGuiApplication::platformName()),
+                                   root);
+}
+
+QStringList TFrmMain::ServerStartArguments(const QString &platformName) {
+    // On a desktop the console starts hidden in the notification area;
+    // elsewhere the server serves without a window.
+    if (platformName == QLatin1String("xcb") || platformName.startsWith(QLatin1String("wayland")))
+        return {};
+    return {QStringLiteral("--headless")};
 }
 
 bool TFrmMain::FormCreate() {
