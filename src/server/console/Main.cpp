@@ -69,6 +69,8 @@ QString DialogFile(TMaintenanceOp op, const QString &proposed) {
 
 } // namespace
 
+namespace serverconsole {
+
 TFrmMain::TFrmMain(TDataEngine &engine, int port, QWidget *parent)
     : QWidget(parent), FEngine(engine), FPort(port) {
     setObjectName(QStringLiteral("FrmMain"));
@@ -360,3 +362,5 @@ void TFrmMain::EndSession() {
     if (OnEndSession)
         OnEndSession();
 }
+
+} // namespace serverconsole

@@ -25,6 +25,10 @@ class TKComboBox;
 class TKEdit;
 class TKMemo;
 
+// In a namespace of its own, so that a program that also shows the client's
+// main window (the gallery) can hold both.
+namespace serverconsole {
+
 class TFrmMain : public QWidget {
     Q_OBJECT
 
@@ -112,3 +116,7 @@ private:
     // Set while the controls are filled from the settings.
     bool FLoading = false;
 };
+
+} // namespace serverconsole
+
+using serverconsole::TFrmMain;

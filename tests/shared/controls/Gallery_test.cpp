@@ -78,6 +78,10 @@ TEST(Gallery, RendersEveryListedPicture) {
         "TFrmEditorContainer-30columns",
         "TFrmEditorContainer-readonly",
         "Finance-TFrmMain-start",
+        "Server-TFrmMain-settings-changed",
+        "Server-TFrmMain-backup-chosen",
+        "Server-TFrmMain-restore-chosen",
+        "Server-TFrmMain-tray-menu",
     };
     for (const char *name : expected)
         EXPECT_TRUE(names.contains(QString::fromLatin1(name) + QStringLiteral(".png"))) << name;
