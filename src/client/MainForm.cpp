@@ -35,14 +35,10 @@ namespace {
 constexpr int UnknownModuleMessage = 206;
 
 QString CommonText(const char16_t *text) {
-    return text ? QString::fromUtf16(text) : QString();
-}
-const char16_t *Utf16(const QString &text) {
-    return reinterpret_cast<const char16_t *>(text.utf16());
+    return CommonResultText(text);
 }
 QString Config(const char *section, const char *key, const QString &def = QString()) {
-    return CommonText(GetConfig(Utf16(QString::fromLatin1(section)),
-                                Utf16(QString::fromLatin1(key)), Utf16(def)));
+    return CommonConfigValue(section, key, def);
 }
 
 } // namespace

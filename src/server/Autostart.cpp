@@ -76,8 +76,8 @@ bool RunAtStartup(TRunMode mode, const QString &name, const QString &program) {
         if (!file.open(QIODevice::ReadOnly))
             return false;
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        if (entryValue(lines, QStringLiteral("Hidden")).compare(QLatin1String("true"),
-                                                                 Qt::CaseInsensitive) == 0)
+        if (entryValue(lines, QStringLiteral("Hidden"))
+                .compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             return false;
         return entryValue(lines, QStringLiteral("Exec"))
                    .compare(execArgument(program), Qt::CaseInsensitive) == 0;

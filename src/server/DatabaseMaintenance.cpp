@@ -20,10 +20,11 @@ constexpr int BusyTimeoutMs = 30000;
 
 // The tables every database of the system holds; a backup written before
 // databases carried their stamp is recognised by them.
-const QStringList SystemTables = {
-    QStringLiteral("t_employee"),  QStringLiteral("t_log"),       QStringLiteral("t_role"),
-    QStringLiteral("t_operation"), QStringLiteral("t_user_role"), QStringLiteral("t_role_operation"),
-    QStringLiteral("t_dic_type"),  QStringLiteral("t_manager"),   QStringLiteral("t_company")};
+const QStringList SystemTables = {QStringLiteral("t_employee"),  QStringLiteral("t_log"),
+                                  QStringLiteral("t_role"),      QStringLiteral("t_operation"),
+                                  QStringLiteral("t_user_role"), QStringLiteral("t_role_operation"),
+                                  QStringLiteral("t_dic_type"),  QStringLiteral("t_manager"),
+                                  QStringLiteral("t_company")};
 
 // A plain connection for maintenance work (no compatibility layer, no
 // statements of clients), closed with its owner.
@@ -103,8 +104,8 @@ void copyPages(TRawDatabase &from, TRawDatabase &to) {
 
 // A temporary name beside a file.
 QString temporaryBeside(const QString &fileName, const char *suffix) {
-    return fileName + QStringLiteral(".%1.%2")
-                          .arg(QUuid::createUuid().toString(QUuid::Id128), QLatin1String(suffix));
+    return fileName + QStringLiteral(".%1.%2").arg(QUuid::createUuid().toString(QUuid::Id128),
+                                                   QLatin1String(suffix));
 }
 
 void removeWithLogs(const QString &fileName) {
@@ -114,8 +115,8 @@ void removeWithLogs(const QString &fileName) {
 
 // Makes the copy a single file in rollback-journal mode, as a backup file is.
 void makeSelfContained(TRawDatabase &database) {
-    if (database.value("pragma journal_mode = delete").compare(QLatin1String("delete"),
-                                                               Qt::CaseInsensitive) != 0)
+    if (database.value("pragma journal_mode = delete")
+            .compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
         throw ECmError(QStringLiteral("无法把备份写成独立的文件"));
 }
 
@@ -130,8 +131,8 @@ bool hasSystemTables(TRawDatabase &database) {
         sqlite3_stmt *statement = nullptr;
         bool found = false;
         if (sqlite3_prepare_v2(database.handle(),
-                               "select 1 from sqlite_schema where type = 'table' and name = ?",
-                               -1, &statement, nullptr) == SQLITE_OK) {
+                               "select 1 from sqlite_schema where type = 'table' and name = ?", -1,
+                               &statement, nullptr) == SQLITE_OK) {
             const QByteArray name = table.toUtf8();
             sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
             found = sqlite3_step(statement) == SQLITE_ROW;
@@ -186,8 +187,7 @@ void backupDatabase(const QString &source, const QString &target) {
 
 void stageBackup(const QString &backup, const QString &staging) {
     if (!QFileInfo(backup).isFile())
-        throw ECmError(
-            QStringLiteral("备份文件不存在：%1").arg(QDir::toNativeSeparators(backup)));
+        throw ECmError(QStringLiteral("备份文件不存在：%1").arg(QDir::toNativeSeparators(backup)));
     {
         TRawDatabase from(backup, SQLITE_OPEN_READONLY);
         TRawDatabase to(staging, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -205,8 +205,8 @@ void stageBackup(const QString &backup, const QString &staging) {
         if (application == 0 && version == 0 && hasSystemTables(to))
             stamp(to);
         else if (application != ApplicationId)
-            throw ECmError(QStringLiteral("%1 不是本系统的数据库备份")
-                               .arg(QDir::toNativeSeparators(backup)));
+            throw ECmError(
+                QStringLiteral("%1 不是本系统的数据库备份").arg(QDir::toNativeSeparators(backup)));
         else if (version < 1 || version > SchemaVersion)
             throw ECmError(QStringLiteral("备份的数据库结构版本 %1 与本程序（%2）不符")
                                .arg(version)

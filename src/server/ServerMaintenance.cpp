@@ -31,8 +31,8 @@ QString ConfiguredDataBaseName() {
 TMaintenanceResult RunMaintenance(TDataEngine &engine, TMaintenanceOp op, const QString &name,
                                   const QString &file) {
     TMaintenanceResult result;
-    const QString what = op == TMaintenanceOp::Backup ? QStringLiteral("backup of")
-                                                      : QStringLiteral("restore of");
+    const QString what =
+        op == TMaintenanceOp::Backup ? QStringLiteral("backup of") : QStringLiteral("restore of");
     const QString path = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
     try {
         if (path.isEmpty())
@@ -64,12 +64,11 @@ QString MaintenanceRequest(TMaintenanceOp op, const QString &file) {
            file;
 }
 
-QString AnswerMaintenanceRequest(TDataEngine &engine, const QString &name,
-                                 const QString &request) {
+QString AnswerMaintenanceRequest(TDataEngine &engine, const QString &name, const QString &request) {
     if (request == ExistsRequest) {
         try {
             return answer(true, engine.exists(GetAppPath(), name) ? QStringLiteral("1")
-                                                                   : QStringLiteral("0"));
+                                                                  : QStringLiteral("0"));
         } catch (const ECmError &error) {
             return answer(false, error.message());
         }

@@ -32,6 +32,5 @@ TMaintenanceResult RunMaintenance(TDataEngine &engine, TMaintenanceOp op, const 
 // The requests of the local socket: "exists", "backup\nFILE",
 // "restore\nFILE". Answers "ok\n" + detail (for "exists" "1" or "0", else the
 // time) or "error\n" + reason.
-QString AnswerMaintenanceRequest(TDataEngine &engine, const QString &name,
-                                 const QString &request);
+QString AnswerMaintenanceRequest(TDataEngine &engine, const QString &name, const QString &request);
 QString MaintenanceRequest(TMaintenanceOp op, const QString &file);

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
-
 #include <sqlite3.h>
 
 namespace {
@@ -142,8 +141,8 @@ void TSqliteEngine::restore(const QString &root, const QString &name, const QStr
         TPool &pool = FPools[target];
         if (pool.InUse > 0) {
             removeStaging();
-            throw ECmError(QStringLiteral("还有 %1 个客户端会话正在使用数据库，无法恢复")
-                               .arg(pool.InUse));
+            throw ECmError(
+                QStringLiteral("还有 %1 个客户端会话正在使用数据库，无法恢复").arg(pool.InUse));
         }
         pool.Restoring = true;
         // The kept connections know the old schema: the next sessions open anew.

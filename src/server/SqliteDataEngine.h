@@ -8,8 +8,8 @@
 #include "DataEngine.h"
 
 #include <QMutex>
-#include <QWaitCondition>
 #include <QString>
+#include <QWaitCondition>
 #include <list>
 #include <unordered_map>
 

@@ -13,9 +13,10 @@
 // --backup and --restore ask the running server over that class's local
 // socket, or work on the database directly when none runs; exit code 0 on
 // success, 1 on failure, 2 for bad arguments.
+#include "Main.h"
+
 #include "CmAPI.h"
 #include "CommonExports.h"
-#include "Main.h"
 #include "ServerContainerUnit.h"
 #include "ServerMaintenance.h"
 #include "SqliteDataEngine.h"
@@ -49,8 +50,8 @@ constexpr quint16 DefaultPort = 4305;
 bool wantsNoWindow(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
-        for (const char *option : {"--headless", "--backup", "--restore", "--help", "-h",
-                                   "--help-all", "-?"}) {
+        for (const char *option :
+             {"--headless", "--backup", "--restore", "--help", "-h", "--help-all", "-?"}) {
             if (argument == option || argument.startsWith(QByteArray(option) + '='))
                 return true;
         }
@@ -107,9 +108,9 @@ int runMaintenance(TMaintenanceOp op, const QString &file, bool yes, const QStri
     }
     const auto answer = ask(MaintenanceRequest(op, path));
     if (!answer || !answer->startsWith(QStringLiteral("ok\n"))) {
-        printLine(failed + QStringLiteral("：") +
-                  (answer ? answer->section(QLatin1Char('\n'), 1)
-                          : QStringLiteral("服务器没有应答")));
+        printLine(
+            failed + QStringLiteral("：") +
+            (answer ? answer->section(QLatin1Char('\n'), 1) : QStringLiteral("服务器没有应答")));
         return 1;
     }
     printLine(succeeded + QStringLiteral("：") + path);
@@ -159,10 +160,10 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (backup || restore)
-        return runMaintenance(backup ? TMaintenanceOp::Backup : TMaintenanceOp::Restore,
-                              parser.value(backup ? QStringLiteral("backup")
-                                                  : QStringLiteral("restore")),
-                              parser.isSet(QStringLiteral("yes")), serverClass);
+        return runMaintenance(
+            backup ? TMaintenanceOp::Backup : TMaintenanceOp::Restore,
+            parser.value(backup ? QStringLiteral("backup") : QStringLiteral("restore")),
+            parser.isSet(QStringLiteral("yes")), serverClass);
 
     quint16 port = DefaultPort;
     bool ok = false;

@@ -30,7 +30,8 @@ protected:
 };
 
 TEST_F(AutostartTest, WrittenQueriedAndRemoved) {
-    EXPECT_EQ(AutostartFileName(), FDir.path() + QStringLiteral("/autostart/finance-server.desktop"));
+    EXPECT_EQ(AutostartFileName(),
+              FDir.path() + QStringLiteral("/autostart/finance-server.desktop"));
     EXPECT_FALSE(RunAtStartup(TRunMode::Query, FName, FProgram));
     EXPECT_TRUE(RunAtStartup(TRunMode::Write, FName, FProgram));
     EXPECT_TRUE(RunAtStartup(TRunMode::Query, FName, FProgram));

@@ -56,8 +56,8 @@ protected:
             db.run(QStringLiteral("select name from sqlite_schema where type = 'table' and name "
                                   "not like 'sqlite%' order by name"));
         for (const TDataRow &table : tables.Rows) {
-            const TDataPacket packet = db.run(
-                QStringLiteral("select * from %1 order by rowid").arg(table[0].toString()));
+            const TDataPacket packet =
+                db.run(QStringLiteral("select * from %1 order by rowid").arg(table[0].toString()));
             for (const TDataRow &row : packet.Rows) {
                 QStringList cells{table[0].toString()};
                 for (const QVariant &cell : row)
@@ -100,8 +100,7 @@ TEST_F(MaintenanceTest, RestoreOntoAMissingDatabaseCreatesIt) {
     EXPECT_FALSE(FEngine.exists(FRoot, QStringLiteral("other")));
     FEngine.restore(FRoot, QStringLiteral("other"), file(QStringLiteral("a.bak")));
     EXPECT_TRUE(FEngine.exists(FRoot, QStringLiteral("other")));
-    std::unique_ptr<TEngineConnection> connection =
-        FEngine.connect(FRoot, QStringLiteral("other"));
+    std::unique_ptr<TEngineConnection> connection = FEngine.connect(FRoot, QStringLiteral("other"));
     const TDataPacket rows =
         static_cast<TSqliteDatabase *>(connection.get())
             ->run(QStringLiteral("select count(*) from t_log where activity = 'kept'"));
@@ -124,8 +123,7 @@ const TBadBackup BadBackups[] = {
     {"OtherSystem", nullptr, "不是本系统"},
 };
 
-class BadBackupTest : public MaintenanceTest,
-                      public ::testing::WithParamInterface<TBadBackup> {};
+class BadBackupTest : public MaintenanceTest, public ::testing::WithParamInterface<TBadBackup> {};
 
 TEST_P(BadBackupTest, FailsWithTheDatabaseUnchanged) {
     run(QStringLiteral("insert into t_log(id, activity) values (newid(), 'stays')"));
@@ -199,9 +197,8 @@ TEST_F(MaintenanceTest, BackupWhileEightWritersInsertIsConsistent) {
             std::unique_ptr<TEngineConnection> connection = FEngine.connect(FRoot, Database);
             auto *db = static_cast<TSqliteDatabase *>(connection.get());
             for (int n = 1; !stop && n <= 5000; ++n) {
-                db->run(QStringLiteral("insert into t_load(writer, n) values (%1, %2)")
-                            .arg(w)
-                            .arg(n));
+                db->run(
+                    QStringLiteral("insert into t_load(writer, n) values (%1, %2)").arg(w).arg(n));
                 acknowledged[w] = n;
             }
             FEngine.release(std::move(connection));
@@ -221,8 +218,8 @@ TEST_F(MaintenanceTest, BackupWhileEightWritersInsertIsConsistent) {
     EXPECT_EQ(copy.run(QStringLiteral("pragma integrity_check")).Rows[0][0].toString(),
               QStringLiteral("ok"));
     for (int w = 0; w < 8; ++w) {
-        const TDataPacket max =
-            copy.run(QStringLiteral("select count(*), max(n) from t_load where writer = %1").arg(w));
+        const TDataPacket max = copy.run(
+            QStringLiteral("select count(*), max(n) from t_load where writer = %1").arg(w));
         EXPECT_GE(max.Rows[0][1].toInt(), before[w]) << "writer " << w;
         // No gaps: the copy is one snapshot.
         EXPECT_EQ(max.Rows[0][0].toInt(), max.Rows[0][1].toInt()) << "writer " << w;
@@ -233,8 +230,8 @@ TEST_F(MaintenanceTest, RunMaintenanceRecordsTimeAndPathOfASuccessOnly) {
     const QString saved = GetAppPath();
     SetAppPath(FRoot);
     ASSERT_TRUE(testsupport::writeFile(FRoot + QStringLiteral("config.ini"), "[Server]\n"));
-    const TMaintenanceResult failed = RunMaintenance(
-        FEngine, TMaintenanceOp::Restore, Database, file(QStringLiteral("missing.bak")));
+    const TMaintenanceResult failed = RunMaintenance(FEngine, TMaintenanceOp::Restore, Database,
+                                                     file(QStringLiteral("missing.bak")));
     EXPECT_FALSE(failed.Ok);
     EXPECT_TRUE(ReadConfigValue(QStringLiteral("Server"), QStringLiteral("BackupTime"), QString())
                     .isEmpty());
@@ -243,9 +240,9 @@ TEST_F(MaintenanceTest, RunMaintenanceRecordsTimeAndPathOfASuccessOnly) {
     EXPECT_TRUE(done.Ok) << done.Error.toStdString();
     EXPECT_EQ(ReadConfigValue(QStringLiteral("Server"), QStringLiteral("BackupTime"), QString()),
               done.Time);
-    EXPECT_EQ(ReadConfigValue(QStringLiteral("Server"), QStringLiteral("BackupPath"), QString(),
-                              4096),
-              file(QStringLiteral("b.bak")));
+    EXPECT_EQ(
+        ReadConfigValue(QStringLiteral("Server"), QStringLiteral("BackupPath"), QString(), 4096),
+        file(QStringLiteral("b.bak")));
     EXPECT_EQ(AnswerMaintenanceRequest(FEngine, Database, QStringLiteral("exists")),
               QStringLiteral("ok\n1"));
     EXPECT_TRUE(AnswerMaintenanceRequest(FEngine, Database, QStringLiteral("drop everything"))

@@ -26,9 +26,7 @@ const TMixCase MixCases[] = {
 class OneServerMixedTest : public ::testing::TestWithParam<TMixCase> {};
 
 TEST_P(OneServerMixedTest, TheSecondEndsAtOnce) {
-    const QString config =
-        testsupport::ServerProcess::defaultConfig() +
-        QStringLiteral("\n[Config]\nServerWindow=%1\n").arg(QUuid::createUuid().toString());
+    const QString config = testsupport::ServerProcess::configWithOwnClass();
     testsupport::ServerProcess first;
     testsupport::ServerProcess second;
     first.setConfig(config);
@@ -49,11 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OneServerMixedTest, ::testing::ValuesIn(MixCases
 
 class CommandLineMaintenanceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FServer.setConfig(
-            testsupport::ServerProcess::defaultConfig() +
-            QStringLiteral("\n[Config]\nServerWindow=%1\n").arg(QUuid::createUuid().toString()));
-    }
+    void SetUp() override { FServer.setConfig(testsupport::ServerProcess::configWithOwnClass()); }
     // Runs Server with the arguments on the server's root; the exit code.
     int server(const QStringList &arguments) {
         QProcess process;

@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QUuid>
 
 namespace testsupport {
 
@@ -27,6 +28,11 @@ QString ServerProcess::defaultConfig() {
                           "qryBuildTree=dspBuildTree\n"
                           "qryLog=dspLog\n"
                           "qryRightManager=dspRightManager\n");
+}
+
+QString ServerProcess::configWithOwnClass() {
+    return defaultConfig() +
+           QStringLiteral("\n[Config]\nServerWindow=%1\n").arg(QUuid::createUuid().toString());
 }
 
 void ServerProcess::setConfig(const QString &text) {

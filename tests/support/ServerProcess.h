@@ -27,6 +27,9 @@ public:
 
     // The config.ini written into a new root.
     static QString defaultConfig();
+    // The same with a server window class of its own ([Config] ServerWindow),
+    // for servers that must meet each other's presence.
+    static QString configWithOwnClass();
 
     // Starts the console (on the test's display) instead of the headless
     // server from the next start on.

@@ -32,18 +32,12 @@ constexpr int BackupPathMax = 4096;
 constexpr char DefaultServerWindow[] = "{835AC090-645C-4BFF-BDEC-265DDBF7B3F9}";
 constexpr char DefaultAppName[] = "财务客户管理系统";
 
-QString CommonText(const char16_t *text) {
-    return text ? QString::fromUtf16(text) : QString();
-}
-const char16_t *Utf16(const QString &text) {
-    return reinterpret_cast<const char16_t *>(text.utf16());
-}
 QString Config(const char *section, const char *key, const QString &def = QString()) {
-    return CommonText(GetConfig(Utf16(QString::fromLatin1(section)),
-                                Utf16(QString::fromLatin1(key)), Utf16(def)));
+    return CommonConfigValue(section, key, def);
 }
 bool SetServerConfig(const char *key, const QString &value) {
-    return SetConfig(u"Server", Utf16(QString::fromLatin1(key)), Utf16(value));
+    const QString keyText = QString::fromLatin1(key);
+    return SetConfig(u"Server", CommonArgument(keyText), CommonArgument(value));
 }
 
 // The engine that really serves, as the status names it.
@@ -255,8 +249,8 @@ void TFrmMain::ChkAutoRunClick(bool checked) {
 void TFrmMain::BtnBrowseClick() {
     const TMaintenanceOp op =
         RbBackup->isChecked() ? TMaintenanceOp::Backup : TMaintenanceOp::Restore;
-    const QString proposed = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
-                             QStringLiteral(".bak");
+    const QString proposed =
+        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".bak");
     QString file = ChooseFile ? ChooseFile(op, proposed) : QString();
     if (!file.isEmpty())
         EdtFileName->setText(file);
@@ -338,8 +332,7 @@ void TFrmMain::HideWindow() {
 
 void TFrmMain::closeEvent(QCloseEvent *event) {
     if (FCanClose) {
-        if (AskYesNo(QStringLiteral("关闭服务器会影响所有的客户端，您确定要退出服务器吗？")) ==
-            6) {
+        if (AskYesNo(QStringLiteral("关闭服务器会影响所有的客户端，您确定要退出服务器吗？")) == 6) {
             event->accept();
             TriMain->hide();
             QCoreApplication::quit();

@@ -3,6 +3,7 @@
 // and restore through the window with their notes and status.
 #include "Autostart.h"
 #include "CmAPI.h"
+#include "DatabaseSetup.h"
 #include "KButtons.h"
 #include "KCheckBox.h"
 #include "KComboBox.h"
@@ -13,7 +14,6 @@
 #include "SqliteDataEngine.h"
 #include "SqliteEngine.h"
 #include "TestSupport.h"
-#include "DatabaseSetup.h"
 
 #include <QAction>
 #include <QCheckBox>
