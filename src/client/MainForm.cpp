@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibrary>
@@ -36,14 +37,10 @@ namespace {
 constexpr int UnknownModuleMessage = 206;
 
 QString CommonText(const char16_t *text) {
-    return text ? QString::fromUtf16(text) : QString();
-}
-const char16_t *Utf16(const QString &text) {
-    return reinterpret_cast<const char16_t *>(text.utf16());
+    return CommonResultText(text);
 }
 QString Config(const char *section, const char *key, const QString &def = QString()) {
-    return CommonText(GetConfig(Utf16(QString::fromLatin1(section)),
-                                Utf16(QString::fromLatin1(key)), Utf16(def)));
+    return CommonConfigValue(section, key, def);
 }
 
 } // namespace
@@ -115,7 +112,16 @@ bool TFrmMain::StartServerIfAbsent(const QString &root) {
         return false;
     // The server lives on after the client; it ends with the machine or its
     // administrator.
-    return QProcess::startDetached(program, {QStringLiteral("--headless")}, root);
+    return QProcess::startDetached(program, ServerStartArguments(QGuiApplication::platformName()),
+                                   root);
+}
+
+QStringList TFrmMain::ServerStartArguments(const QString &platformName) {
+    // On a desktop the console starts hidden in the notification area;
+    // elsewhere the server serves without a window.
+    if (platformName == QLatin1String("xcb") || platformName.startsWith(QLatin1String("wayland")))
+        return {};
+    return {QStringLiteral("--headless")};
 }
 
 bool TFrmMain::FormCreate() {

@@ -42,6 +42,9 @@ public:
     // Starts the server of the program folder unless one answers for the
     // server's window class; whether one was started.
     static bool StartServerIfAbsent(const QString &root);
+    // How the server is started on a platform: the console (hidden in the
+    // notification area) on a desktop, else headless.
+    static QStringList ServerStartArguments(const QString &platformName);
 
     TKMenuTree *TvMenus = nullptr;
     QTabBar *tbcMain = nullptr;

@@ -71,4 +71,21 @@ inline void RaiseCommonError() {
     if (text != nullptr && *text != u'\0')
         throw ECmError(QString::fromUtf16(text));
 }
+
+// A text the library returned, copied at once (empty for none).
+inline QString CommonResultText(const char16_t *text) {
+    return text ? QString::fromUtf16(text) : QString();
+}
+// A text handed to the library, valid while `text` lives unchanged.
+inline const char16_t *CommonArgument(const QString &text) {
+    return reinterpret_cast<const char16_t *>(text.utf16());
+}
+// A value of config.ini through GetConfig.
+inline QString CommonConfigValue(const char *section, const char *key,
+                                 const QString &def = QString()) {
+    const QString sectionText = QString::fromLatin1(section);
+    const QString keyText = QString::fromLatin1(key);
+    return CommonResultText(
+        GetConfig(CommonArgument(sectionText), CommonArgument(keyText), CommonArgument(def)));
+}
 #endif

@@ -67,4 +67,13 @@ public:
     // Takes a connection back at the end of its session; the engine may keep
     // it for the next session of the same database.
     virtual void release(std::unique_ptr<TEngineConnection> connection) = 0;
+
+    // Maintenance of the database `name` under `root` (the console's backup
+    // and restore). Each raises ECmError with the reason when it fails.
+    virtual bool exists(const QString &root, const QString &name) = 0;
+    // Writes a consistent copy to `file`, also while sessions write.
+    virtual void backup(const QString &root, const QString &name, const QString &file) = 0;
+    // Replaces the database (or creates it) with the backup in `file`, as one
+    // step or not at all; refused while a session uses the database.
+    virtual void restore(const QString &root, const QString &name, const QString &file) = 0;
 };

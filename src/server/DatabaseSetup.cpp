@@ -1,6 +1,7 @@
 #include "DatabaseSetup.h"
 
 #include "CmErrors.h"
+#include "DatabaseMaintenance.h"
 #include "SqliteEngine.h"
 
 #include <QCoreApplication>
@@ -78,6 +79,16 @@ QStringList scriptFolders(const QString &root) {
     return folders;
 }
 
+void ensureFolder(const QString &folder) {
+    // The databases hold password digests: the folder is the server
+    // account's (and its group's) alone, and so are the files.
+    if (!QFileInfo::exists(folder) &&
+        (!QDir().mkpath(folder) ||
+         !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadGroup | QFile::ExeGroup)))
+        throw ECmError(QStringLiteral("无法创建数据目录：%1").arg(folder));
+}
+
 void ensureDatabase(const QString &root, const QString &fileName) {
     if (QFileInfo::exists(fileName))
         return;
@@ -86,14 +97,7 @@ void ensureDatabase(const QString &root, const QString &fileName) {
         return;
     const QString schema = readScript(root, QStringLiteral("schema.sql"));
     const QString seed = readScript(root, QStringLiteral("seed.sql"));
-    // The databases hold password digests: the folder is the server
-    // account's (and its group's) alone, and so are the files.
-    const QString folder = QFileInfo(fileName).absolutePath();
-    if (!QFileInfo::exists(folder) &&
-        (!QDir().mkpath(folder) ||
-         !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                            QFile::ReadGroup | QFile::ExeGroup)))
-        throw ECmError(QStringLiteral("无法创建数据目录：%1").arg(folder));
+    ensureFolder(QFileInfo(fileName).absolutePath());
     const QString temporary =
         fileName + QStringLiteral(".%1.creating").arg(QUuid::createUuid().toString(QUuid::Id128));
     auto removeTemporary = [&] {
@@ -109,6 +113,7 @@ void ensureDatabase(const QString &root, const QString &fileName) {
         // The file must stand on its own: fold the log into it before renaming.
         database.runScript(QStringLiteral("pragma wal_checkpoint(truncate);"));
         database.close();
+        maintenance::stampDatabase(temporary);
         if (!QFile::setPermissions(temporary,
                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup))
             throw ECmError(QStringLiteral("无法设置 %1 的权限").arg(temporary));

@@ -26,6 +26,10 @@ QString fileIdentity(const QString &fileName);
 void setScriptFolder(const QString &folder);
 QStringList scriptFolders(const QString &root);
 
+// Creates the data folder (for the server's account and group only) when
+// it is missing. Raises ECmError when it cannot.
+void ensureFolder(const QString &folder);
+
 // Makes sure the database file exists, creating it when it is missing.
 // Raises ECmError with the reason when it cannot be created.
 void ensureDatabase(const QString &root, const QString &fileName);

@@ -63,6 +63,8 @@ public:
     bool start(quint16 port);
     QString startError() const;
     const TServerSettings &settings() const { return FSettings; }
+    // The engine of the sessions (after a successful start), for maintenance.
+    TDataEngine *engine() const { return FEngine.get(); }
     // Stops listening and ends every session, waiting for their threads:
     // running statements are interrupted, so this takes moments.
     void stop();

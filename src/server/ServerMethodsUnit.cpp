@@ -2,6 +2,7 @@
 
 #include "CmAPI.h"
 #include "CmErrors.h"
+#include "ServerMaintenance.h"
 #include "dataservice/ReplyCodec.h"
 
 #include <QRegularExpression>
@@ -9,9 +10,6 @@
 using namespace dataservice;
 
 namespace {
-
-// Longest database name used from config.ini.
-constexpr int DataBaseNameMax = 31;
 
 QByteArray errorReply(const QCborValue &id, const QString &message) {
     QCborMap reply;
@@ -112,9 +110,7 @@ TServerMethods::~TServerMethods() {
 }
 
 void TServerMethods::start() {
-    FDataBaseName = ReadConfigValue(QStringLiteral("Server"), QStringLiteral("DataBase"),
-                                    QStringLiteral("finance"), DataBaseNameMax)
-                        .trimmed();
+    FDataBaseName = ConfiguredDataBaseName();
     try {
         FConnection = FEngine.connect(GetAppPath(), FDataBaseName);
         FConnection->setInterruptCheck(FInterruptCheck);

@@ -1,8 +1,14 @@
 #include "SqliteDataEngine.h"
 
+#include "CmErrors.h"
+#include "DatabaseMaintenance.h"
 #include "DatabaseSetup.h"
 #include "SqliteEngine.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 #include <sqlite3.h>
 
 namespace {
@@ -37,6 +43,24 @@ TSqliteEngine::~TSqliteEngine() = default;
 std::unique_ptr<TEngineConnection> TSqliteEngine::connect(const QString &root,
                                                           const QString &name) {
     const QString file = dbsetup::databaseFile(root, name);
+    {
+        // Counted from here on, so that a restore that starts meanwhile is
+        // refused instead of replacing the file under this session.
+        QMutexLocker lock(&FMutex);
+        while (FPools[file].Restoring)
+            FRestored.wait(&FMutex);
+        ++FPools[file].InUse;
+    }
+    try {
+        return take(root, file);
+    } catch (...) {
+        QMutexLocker lock(&FMutex);
+        --FPools[file].InUse;
+        throw;
+    }
+}
+
+std::unique_ptr<TEngineConnection> TSqliteEngine::take(const QString &root, const QString &file) {
     dbsetup::ensureDatabase(root, file);
     const QString identity = dbsetup::fileIdentity(file);
     std::unique_ptr<TSqliteDatabase> database;
@@ -76,14 +100,75 @@ void TSqliteEngine::release(std::unique_ptr<TEngineConnection> connection) {
     if (!database)
         return;
     database->setInterruptCheck(nullptr);
-    if (!isClean(*database))
-        return;
     const QString file = database->fileName();
+    const bool clean = isClean(*database);
     QMutexLocker lock(&FMutex);
     auto pool = FPools.find(file);
-    if (pool == FPools.end() || pool->second.Idle.size() >= size_t(KeptConnections) ||
+    if (pool != FPools.end() && pool->second.InUse > 0)
+        --pool->second.InUse;
+    if (!clean || pool == FPools.end() || pool->second.Idle.size() >= size_t(KeptConnections) ||
         pool->second.Identity != dbsetup::fileIdentity(file))
         return;
     connection.release();
     pool->second.Idle.emplace_back(database);
+}
+
+bool TSqliteEngine::exists(const QString &root, const QString &name) {
+    return QFileInfo::exists(dbsetup::databaseFile(root, name));
+}
+
+void TSqliteEngine::backup(const QString &root, const QString &name, const QString &file) {
+    maintenance::backupDatabase(dbsetup::databaseFile(root, name), file);
+}
+
+void TSqliteEngine::restore(const QString &root, const QString &name, const QString &file) {
+    const QString target = dbsetup::databaseFile(root, name);
+    const QString staging =
+        target + QStringLiteral(".%1.restoring").arg(QUuid::createUuid().toString(QUuid::Id128));
+    auto removeStaging = [&] {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(staging + QLatin1String(suffix));
+    };
+    dbsetup::ensureFolder(dbsetup::dataFolder(root));
+    try {
+        maintenance::stageBackup(file, staging);
+    } catch (...) {
+        removeStaging();
+        throw;
+    }
+    {
+        QMutexLocker lock(&FMutex);
+        TPool &pool = FPools[target];
+        if (pool.InUse > 0) {
+            removeStaging();
+            throw ECmError(
+                QStringLiteral("还有 %1 个客户端会话正在使用数据库，无法恢复").arg(pool.InUse));
+        }
+        pool.Restoring = true;
+        // The kept connections know the old schema: the next sessions open anew.
+        pool.Idle.clear();
+    }
+    auto finish = [&] {
+        QMutexLocker lock(&FMutex);
+        TPool &pool = FPools[target];
+        pool.Restoring = false;
+        pool.PreparedVersion = -1;
+        pool.Identity = dbsetup::fileIdentity(target);
+        FRestored.wakeAll();
+    };
+    try {
+        if (QFileInfo::exists(target)) {
+            maintenance::replaceDatabase(staging, target);
+            removeStaging();
+        } else {
+            QFile::setPermissions(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+            if (!QFile::rename(staging, target))
+                throw ECmError(QStringLiteral("无法写入数据库文件 %1").arg(target));
+        }
+    } catch (...) {
+        removeStaging();
+        finish();
+        throw;
+    }
+    finish();
 }

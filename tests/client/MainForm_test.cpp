@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -268,7 +269,7 @@ TEST(MainFormServerStart, NoSecondServer) {
     EXPECT_FALSE(TFrmMain::StartServerIfAbsent(GetAppPath()));
     // A "server" that only records being started.
     ASSERT_TRUE(writeFile(GetAppPath() + QStringLiteral("Server"),
-                          "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\" 2>/dev/null\n"));
+                          "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started\"\n"));
     QFile::setPermissions(GetAppPath() + QStringLiteral("Server"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     TWindowPresence running;
@@ -276,7 +277,25 @@ TEST(MainFormServerStart, NoSecondServer) {
     EXPECT_FALSE(TFrmMain::StartServerIfAbsent(GetAppPath()));
     running.Release();
     EXPECT_TRUE(TFrmMain::StartServerIfAbsent(GetAppPath()));
+    // Off a desktop (the tests' offscreen platform) the server starts headless.
+    const QString started = GetAppPath() + QStringLiteral("started");
+    for (QDeadlineTimer deadline(20000); !deadline.hasExpired();) {
+        if (readFile(started).endsWith('\n'))
+            break;
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(readFile(started).trimmed(), QByteArray("--headless"));
     SetAppPath(saved);
+}
+
+// On a desktop the console starts, hidden in the notification area.
+TEST(MainFormServerStart, ConsoleOnADesktopHeadlessElsewhere) {
+    EXPECT_EQ(TFrmMain::ServerStartArguments(QStringLiteral("xcb")), QStringList());
+    EXPECT_EQ(TFrmMain::ServerStartArguments(QStringLiteral("wayland-egl")), QStringList());
+    EXPECT_EQ(TFrmMain::ServerStartArguments(QStringLiteral("offscreen")),
+              QStringList{QStringLiteral("--headless")});
+    EXPECT_EQ(TFrmMain::ServerStartArguments(QStringLiteral("minimal")),
+              QStringList{QStringLiteral("--headless")});
 }
 
 } // namespace

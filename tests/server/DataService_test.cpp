@@ -352,9 +352,7 @@ TEST(PasswordDigestTest, DefaultPasswordOfTheSeed) {
 // One server per machine: a second server of the same window class ends at
 // once with the reason in its log, and may start once the first has gone.
 TEST(OneServerPerMachine, ASecondServerOfTheSameClassEnds) {
-    const QString config =
-        testsupport::ServerProcess::defaultConfig() +
-        QStringLiteral("\n[Config]\nServerWindow=%1\n").arg(QUuid::createUuid().toString());
+    const QString config = testsupport::ServerProcess::configWithOwnClass();
     testsupport::ServerProcess first;
     testsupport::ServerProcess second;
     first.setConfig(config);

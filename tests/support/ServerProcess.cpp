@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QUuid>
 
 namespace testsupport {
 
@@ -29,6 +30,11 @@ QString ServerProcess::defaultConfig() {
                           "qryRightManager=dspRightManager\n");
 }
 
+QString ServerProcess::configWithOwnClass() {
+    return defaultConfig() +
+           QStringLiteral("\n[Config]\nServerWindow=%1\n").arg(QUuid::createUuid().toString());
+}
+
 void ServerProcess::setConfig(const QString &text) {
     writeFile(root() + QStringLiteral("config.ini"), text.toUtf8());
 }
@@ -43,9 +49,11 @@ bool ServerProcess::start(int timeoutMs) {
     QFile::remove(logFile);
     FProcess.setStandardOutputFile(root() + QStringLiteral("server.out"));
     FProcess.setStandardErrorFile(logFile);
-    FProcess.start(binDir() + QStringLiteral("/Server"),
-                   {QStringLiteral("--headless"), QStringLiteral("--root"), root(),
-                    QStringLiteral("--port"), QStringLiteral("0")});
+    QStringList arguments{QStringLiteral("--root"), root(), QStringLiteral("--port"),
+                          QStringLiteral("0")};
+    if (!FConsole)
+        arguments.prepend(QStringLiteral("--headless"));
+    FProcess.start(binDir() + QStringLiteral("/Server"), arguments);
     if (!FProcess.waitForStarted(timeoutMs))
         return false;
     static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));

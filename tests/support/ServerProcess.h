@@ -27,6 +27,13 @@ public:
 
     // The config.ini written into a new root.
     static QString defaultConfig();
+    // The same with a server window class of its own ([Config] ServerWindow),
+    // for servers that must meet each other's presence.
+    static QString configWithOwnClass();
+
+    // Starts the console (on the test's display) instead of the headless
+    // server from the next start on.
+    void setConsole(bool console) { FConsole = console; }
 
     // Replaces config.ini of the root.
     void setConfig(const QString &text);
@@ -50,6 +57,7 @@ private:
     QTemporaryDir FDir;
     QProcess FProcess;
     quint16 FPort = 0;
+    bool FConsole = false;
 };
 
 // The password digest stored in t_employee (PasswordDigest of CmAPI).

@@ -6,13 +6,69 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 // Texts longer than this are not a new-version report; the sender is cut off.
 constexpr quint32 MaxTextBytes = 64 * 1024;
+// Set in the length of a request that wants an answer.
+constexpr quint32 RequestFlag = 0x80000000u;
+
+QByteArray textFrame(const QString &text, quint32 flags) {
+    const QByteArray data(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QByteArray frame;
+    QDataStream stream(&frame, QIODevice::WriteOnly);
+    stream << (quint32(data.size()) | flags);
+    return frame + data;
+}
+
+// Whether the process at the other end runs as this process's user or as root.
+bool peerIsTrusted(const QLocalSocket &socket) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
+                     &length) != 0)
+        return false;
+    return credentials.uid == ::getuid() || credentials.uid == 0;
+}
 
 } // namespace
+
+QString TWindowPresence::RefusedAnswer() {
+    return QStringLiteral("error\n只有运行服务器的用户才能请求此操作");
+}
+
+std::optional<QString> TWindowPresence::Request(const QString &className, const QString &text,
+                                                int timeoutMs) {
+    if (className.isEmpty() || quint32(text.size()) * 2 > MaxTextBytes)
+        return std::nullopt;
+    QLocalSocket socket;
+    socket.connectToServer(SocketName(className));
+    if (!socket.waitForConnected(timeoutMs < 0 ? 2000 : timeoutMs))
+        return std::nullopt;
+    socket.write(textFrame(text, RequestFlag));
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return std::nullopt;
+    QByteArray received;
+    quint32 size = 0;
+    while (true) {
+        if (received.size() >= 4) {
+            QDataStream stream(received.left(4));
+            stream >> size;
+            if (size > MaxTextBytes || size % 2 != 0)
+                return std::nullopt;
+            if (quint32(received.size()) >= 4 + size)
+                break;
+        }
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(timeoutMs))
+            return std::nullopt;
+        received += socket.readAll();
+    }
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(received.constData() + 4),
+                              size / 2);
+}
 
 TWindowPresence::TWindowPresence(QObject *parent) : QObject(parent) {}
 
@@ -51,14 +107,9 @@ bool TWindowPresence::SendText(const QString &className, const QString &text, in
     socket.connectToServer(SocketName(className));
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    const QByteArray data(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    if (quint32(data.size()) > MaxTextBytes)
+    if (quint32(text.size()) * 2 > MaxTextBytes)
         return false;
-    QByteArray frame;
-    QDataStream stream(&frame, QIODevice::WriteOnly);
-    stream << quint32(data.size());
-    frame += data;
-    socket.write(frame);
+    socket.write(textFrame(text, 0));
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     // The receiver closes the connection once it has the whole text.
@@ -119,6 +170,8 @@ void TWindowPresence::Accept() {
             QDataStream stream(guard->peek(4));
             quint32 size = 0;
             stream >> size;
+            const bool request = (size & RequestFlag) != 0;
+            size &= ~RequestFlag;
             if (size > MaxTextBytes || size % 2 != 0) {
                 guard->abort();
                 return;
@@ -129,6 +182,17 @@ void TWindowPresence::Accept() {
             const QByteArray data = guard->read(size);
             const QString text =
                 QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData()), size / 2);
+            if (request) {
+                const QString answer = !peerIsTrusted(*guard) ? RefusedAnswer()
+                                       : FHandler             ? FHandler(text)
+                                                              : QString();
+                if (guard) {
+                    guard->write(textFrame(answer, 0));
+                    guard->flush();
+                    guard->disconnectFromServer();
+                }
+                return;
+            }
             guard->disconnectFromServer();
             emit TextReceived(text);
         });

@@ -86,6 +86,10 @@ TEST(Gallery, RendersEveryListedPicture) {
         "TFrmCustomSort-locked",
         "TFrmCustomOneToMany-detail",
         "TFrmSearch-filled",
+        "Server-TFrmMain-settings-changed",
+        "Server-TFrmMain-backup-chosen",
+        "Server-TFrmMain-restore-chosen",
+        "Server-TFrmMain-tray-menu",
     };
     for (const char *name : expected)
         EXPECT_TRUE(names.contains(QString::fromLatin1(name) + QStringLiteral(".png"))) << name;
