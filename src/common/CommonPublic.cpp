@@ -7,8 +7,12 @@
 #include "CommonSession.h"
 #include "KTreeView.h"
 #include "LogManager.h"
+#include "LogViewer.h"
+#include "ModifyPwd.h"
+#include "Right.h"
 #include "Search.h"
 #include "Splash.h"
+#include "UserManager.h"
 
 #include <QString>
 #include <exception>
@@ -105,7 +109,7 @@ COMMON_EXPORT bool SetConfig(const char16_t *section, const char16_t *key, const
 }
 
 COMMON_EXPORT int ModifyPassword() {
-    return Guarded(CommonModalCancel, [] { return ShowPendingWindow(QStringLiteral("修改密码")); });
+    return Guarded(CommonModalCancel, [] { return ShowModifyPwdWindow(); });
 }
 
 COMMON_EXPORT void ShowSplashWindow() {
@@ -121,15 +125,15 @@ COMMON_EXPORT int ShowAboutWindow() {
 }
 
 COMMON_EXPORT int ShowRightManager() {
-    return Guarded(CommonModalCancel, [] { return ShowPendingWindow(QStringLiteral("权限管理")); });
+    return Guarded(CommonModalCancel, [] { return ShowRightWindow(); });
 }
 
 COMMON_EXPORT int ShowUserManager() {
-    return Guarded(CommonModalCancel, [] { return ShowPendingWindow(QStringLiteral("用户管理")); });
+    return Guarded(CommonModalCancel, [] { return ShowUserManagerWindow(); });
 }
 
 COMMON_EXPORT int ShowLogViewer() {
-    return Guarded(CommonModalCancel, [] { return ShowPendingWindow(QStringLiteral("系统日志")); });
+    return Guarded(CommonModalCancel, [] { return ShowLogViewerWindow(); });
 }
 
 COMMON_EXPORT int MsgBox(std::uintptr_t, int code) {
