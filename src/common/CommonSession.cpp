@@ -9,6 +9,7 @@
 #include "MBForm.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <memory>
 
 namespace {
@@ -83,9 +84,13 @@ int ShowMessageByCode(int code) {
 }
 
 TLogManager &CommonLogManager() {
-    if (!State().LogManager)
-        State().LogManager = std::make_unique<TLogManager>();
-    return *State().LogManager;
+    // A connection freed and made again (a host or test that reconnects)
+    // gets a manager of its own: the old one would use the freed connection.
+    TRemoteServer *server = GetConnection()->RemoteServer();
+    std::unique_ptr<TLogManager> &manager = State().LogManager;
+    if (!manager || manager->DataSet()->RemoteServer() != server)
+        manager = std::make_unique<TLogManager>(server);
+    return *manager;
 }
 
 bool ShowLoginWindow() {
@@ -144,6 +149,20 @@ int LogKeepDays() {
 
 void ClearExpiredLogLines() {
     CommonLogManager().ClearBy(QDateTime::currentDateTime().addDays(-LogKeepDays()));
+}
+
+QString ProfilesFolder() {
+    QString dir = ReadConfigValue(QStringLiteral("Config"), QStringLiteral("DirProfiles"),
+                                  QStringLiteral("Profiles/"))
+                      .trimmed();
+    dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return QDir::isAbsolutePath(dir) ? dir : GetAppPath() + dir;
+}
+
+int ExecCommonModal(QDialog *window) {
+    return ExecModal(window) == QDialog::Accepted ? ModalResultOk : ModalResultCancel;
 }
 
 int ShowPendingWindow(const QString &caption) {

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 
+class QDialog;
 class QWidget;
 class TKTreeView;
 class TLogManager;
@@ -79,6 +80,15 @@ void FillMenus(TKTreeView *tree);
 int LogKeepDays();
 // Deletes the log lines older than LogKeepDays.
 void ClearExpiredLogLines();
+
+// The folder of the mapping files: [Config] DirProfiles (default
+// "Profiles/") below the program folder, or as given when absolute; with a
+// trailing separator.
+QString ProfilesFolder();
+
+// Shows one of the library's windows modally (ExecModal): ModalResultOk when
+// it was accepted, ModalResultCancel otherwise.
+int ExecCommonModal(QDialog *window);
 
 // Shows an information note for a window that this version does not have
 // yet; the cancel result.

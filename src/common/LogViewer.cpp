@@ -102,13 +102,7 @@ TFrmLogViewer::TFrmLogViewer(QWidget *owner) : QDialog(owner) {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    const QString dir = ReadConfigValue(QStringLiteral("Config"), QStringLiteral("DirProfiles"),
-                                        QStringLiteral("Profiles/"));
-    const QString mappingFile =
-        GetAppPath() + dir +
-        (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')) ? QString()
-                                                                           : QStringLiteral("/")) +
-        QStringLiteral("Log.dm");
+    const QString mappingFile = ProfilesFolder() + QStringLiteral("Log.dm");
     RunShowingErrors([&] {
         if (TbLog->LoadMappingFile(mappingFile))
             TbLog->Open();
@@ -165,7 +159,8 @@ void TFrmLogViewer::Search() {
 }
 
 void TFrmLogViewer::PlaceSearchBox() {
-    BeSearch->move(PnlTop->width() - SearchWidth - SearchRightGap, BeSearch->y());
+    // The tool bar spans the window's width.
+    BeSearch->move(width() - SearchWidth - SearchRightGap, BeSearch->y());
     BeSearch->UpdateButton();
 }
 
@@ -175,5 +170,5 @@ void TFrmLogViewer::resizeEvent(QResizeEvent *event) {
 }
 
 int ShowLogViewerWindow() {
-    return ExecModal(new TFrmLogViewer());
+    return ExecCommonModal(new TFrmLogViewer());
 }

@@ -83,5 +83,5 @@ void TFrmModifyPwd::btnOKClick() {
 }
 
 int ShowModifyPwdWindow() {
-    return ExecModal(new TFrmModifyPwd());
+    return ExecCommonModal(new TFrmModifyPwd());
 }

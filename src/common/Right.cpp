@@ -82,14 +82,11 @@ TFrmRight::TFrmRight(QWidget *owner) : TMessageWindow<QDialog>(owner) {
     setWindowTitle(QStringLiteral("权限管理"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    setWindowState(Qt::WindowMaximized);
+    // The size it gets back from the maximised state.
     resize(900, 600);
+    setWindowState(Qt::WindowMaximized);
 
-    FDirProfiles =
-        GetAppPath() + ReadConfigValue(QStringLiteral("Config"), QStringLiteral("DirProfiles"),
-                                       QStringLiteral("Profiles/"));
-    if (!FDirProfiles.endsWith(QLatin1Char('/')) && !FDirProfiles.endsWith(QLatin1Char('\\')))
-        FDirProfiles += QLatin1Char('/');
+    FDirProfiles = ProfilesFolder();
     FUserId = CommonSession().UserId;
     if (FUserId.isEmpty())
         FUserId = QString::fromUtf8(SuperAdministratorId);
@@ -368,7 +365,7 @@ void TFrmRight::ShowRoleRights() {
     GrdRights->viewport()->update();
 }
 
-void TFrmRight::RightsCheckChange(int col, int row, bool, bool &canChange) {
+void TFrmRight::RightsCheckChange(int col, int row, bool checked, bool &canChange) {
     canChange = false;
     if (row < 1 || GrdRights->Empty()) {
         ShowErrorNote(QString::fromUtf8(RightNoRoleText));
@@ -389,6 +386,10 @@ void TFrmRight::RightsCheckChange(int col, int row, bool, bool &canChange) {
             granted[i] = !granted[i];
     }
     RunShowingErrors([&] {
+        if (checked && SuperAdministratorHolds(roleId)) {
+            ShowErrorNote(QString::fromUtf8(RightSuperRoleText));
+            return;
+        }
         Execute(MissingRightsStatement(FUserId, roleId));
         Execute(QStringLiteral("update t_role_operation set operation_right=%1,"
                                "modify_user_id = %2,modify_date=getdate()"
@@ -397,6 +398,17 @@ void TFrmRight::RightsCheckChange(int col, int row, bool, bool &canChange) {
                     .arg(QuotedStr(FUserId), QuotedStr(roleId), QuotedStr(operationId)));
         canChange = true;
     });
+}
+
+bool TFrmRight::SuperAdministratorHolds(const QString &roleId) {
+    TDataSetCloser closer(*DsMain);
+    DsMain->Close();
+    DsMain->SetCommandText(
+        QStringLiteral("select count(*) as n from t_user_role where user_id=%1 and role_id=%2"
+                       " and enabled=1")
+            .arg(QuotedStr(QString::fromUtf8(SuperAdministratorId)), QuotedStr(roleId)));
+    DsMain->Open();
+    return DsMain->FieldByName(QStringLiteral("n")).AsInteger() > 0;
 }
 
 bool TFrmRight::OpenRoleEditor(const QString &roleId, quint32 operation) {
@@ -453,5 +465,5 @@ bool TFrmRight::WndProc(TMessage &message) {
 }
 
 int ShowRightWindow() {
-    return ExecModal(new TFrmRight());
+    return ExecCommonModal(new TFrmRight());
 }

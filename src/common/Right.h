@@ -31,6 +31,9 @@ class TKTreeView;
 
 inline constexpr char RightNoEmployeeText[] = "请先单击选中需要被操作的用户姓名";
 inline constexpr char RightNoRoleText[] = "未选中角色";
+// The super administrator repairs everything: the roles it holds keep their
+// rights.
+inline constexpr char RightSuperRoleText[] = "超级管理员拥有该角色，不允许取消其权限";
 inline constexpr char RightDeleteQuestion[] = "您确定要删除选中的记录吗？";
 // Provider of the window's own statements.
 inline constexpr char RightManagerProvider[] = "dspRightManager";
@@ -104,6 +107,8 @@ private:
     QString RoleIdAt(int row) const;
     QString OperationIdAt(int row) const;
     // Opens the role's editor in the main window; true when it was saved.
+    // Whether the super administrator holds the role (an enabled link).
+    bool SuperAdministratorHolds(const QString &roleId);
     bool OpenRoleEditor(const QString &roleId, quint32 operation);
     void Execute(const QString &statement);
 

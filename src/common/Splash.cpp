@@ -85,5 +85,5 @@ TFrmSplash *CurrentSplash() {
 
 int ShowAbout() {
     auto *about = new TFrmSplash(nullptr, true);
-    return ExecModal(about) == QDialog::Accepted ? ModalResultOk : ModalResultCancel;
+    return ExecCommonModal(about);
 }

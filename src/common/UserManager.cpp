@@ -154,5 +154,5 @@ void TFrmUserManager::BtnResetPwdClick() {
 }
 
 int ShowUserManagerWindow() {
-    return ExecModal(new TFrmUserManager());
+    return ExecCommonModal(new TFrmUserManager());
 }

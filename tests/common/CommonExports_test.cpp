@@ -294,15 +294,39 @@ TEST_F(CommonExportsTest, AnErrorOfADirectExportReachesTheHostAsText) {
     EXPECT_NO_THROW(RaiseCommonError());
 }
 
-TEST_F(CommonExportsTest, WindowsStillToComeShowANoteAndAnswerCancel) {
-    EXPECT_EQ(ShowRightManager(), CommonModalCancel);
-    EXPECT_EQ(ShowUserManager(), CommonModalCancel);
-    EXPECT_EQ(ShowLogViewer(), CommonModalCancel);
-    EXPECT_EQ(ModifyPassword(), CommonModalCancel);
-    const QList<TNoteRecord> notes = TNoteRecorder::records();
-    ASSERT_EQ(notes.size(), 4);
-    for (const TNoteRecord &note : notes)
-        EXPECT_EQ(note.Kind, MB_ICONINFORMATION);
+namespace {
+
+// The caption of the last window that a preset action saw.
+QString &seenCaption() {
+    static QString caption;
+    return caption;
+}
+
+void noteCaption(QDialog *window) {
+    seenCaption() = window->windowTitle();
+}
+
+} // namespace
+
+TEST_F(CommonExportsTest, TheWindowExportsShowTheirWindowsModallyAndAnswerItsResult) {
+    struct Case {
+        const char *className;
+        int (*show)();
+        const char *caption;
+    };
+    const Case cases[] = {{"TFrmRight", &ShowRightManager, "权限管理"},
+                          {"TFrmUserManager", &ShowUserManager, "用户管理"},
+                          {"TFrmLogViewer", &ShowLogViewer, "系统日志"},
+                          {"TFrmModifyPwd", &ModifyPassword, "修改密码"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.className);
+        seenCaption().clear();
+        TNoteRecorder::presetModal(QString::fromLatin1(c.className), &noteCaption);
+        EXPECT_EQ(c.show(), CommonModalCancel);
+        EXPECT_EQ(seenCaption(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(lastError(), QString());
+    }
+    EXPECT_EQ(TNoteRecorder::records().size(), 0);
 }
 
 TEST_F(CommonExportsTest, SearchWindowOnAMissingMappingTellsAndReturnsNoFilter) {

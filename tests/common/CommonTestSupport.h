@@ -13,6 +13,8 @@
 #include "ServerProcess.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -45,6 +47,19 @@ protected:
         run(insert.arg(QuotedStr(ZhangId), QuotedStr(LiId), QuotedStr(OneilId), QuotedStr(GuestId),
                        QuotedStr(PasswordDigest(QStringLiteral("secret")))));
         EraseConfigSection(QStringLiteral("LoginHistory"));
+        installProfiles();
+    }
+
+    // The shipped mapping files in Profiles/ of this program's folder, where
+    // the library's windows look for them.
+    static void installProfiles() {
+        const QDir source(QStringLiteral(FINANCE_SOURCE_DIR "/data/Profiles"));
+        const QString target = GetAppPath() + QStringLiteral("Profiles/");
+        QDir().mkpath(target);
+        for (const QString &name : source.entryList({QStringLiteral("*.dm")}, QDir::Files)) {
+            if (!QFile::exists(target + name))
+                QFile::copy(source.filePath(name), target + name);
+        }
     }
 
     static void run(const QString &sql) { testsupport::runSql(sql); }
