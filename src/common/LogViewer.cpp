@@ -24,7 +24,7 @@ constexpr int SearchRightGap = 26;
 
 } // namespace
 
-TFrmLogViewer::TFrmLogViewer(QWidget *owner) : QDialog(owner) {
+TFrmLogViewer::TFrmLogViewer(QWidget *owner, bool load) : QDialog(owner) {
     setObjectName(QStringLiteral("FrmLogViewer"));
     setWindowTitle(QStringLiteral("系统日志"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -77,7 +77,8 @@ TFrmLogViewer::TFrmLogViewer(QWidget *owner) : QDialog(owner) {
         connect(BeSearch->EditButton(), &TKEditButton::clicked, this, [this] { Search(); });
 
     TbLog = new TKTable(this);
-    TbLog->SetRemoteServer(GetConnection()->RemoteServer());
+    if (load)
+        TbLog->SetRemoteServer(GetConnection()->RemoteServer());
     TbLog->SetOnDataChange(
         [this](TClientDataSet &dataSet, int, const QStringList &fields, TChangeKind kind) {
             switch (kind) {
@@ -104,7 +105,7 @@ TFrmLogViewer::TFrmLogViewer(QWidget *owner) : QDialog(owner) {
 
     const QString mappingFile = ProfilesFolder() + QStringLiteral("Log.dm");
     RunShowingErrors([&] {
-        if (TbLog->LoadMappingFile(mappingFile))
+        if (TbLog->LoadMappingFile(mappingFile) && load)
             TbLog->Open();
     });
     UpdateDeleteCommands();

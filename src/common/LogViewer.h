@@ -20,7 +20,8 @@ class TFrmLogViewer : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFrmLogViewer(QWidget *owner = nullptr);
+    // Without load the window reads no rows from the server (pictures).
+    explicit TFrmLogViewer(QWidget *owner = nullptr, bool load = true);
     ~TFrmLogViewer() override;
 
     TKPanel *PnlTop = nullptr;
@@ -36,6 +37,9 @@ public:
     // text, every character taken literally; empty for an empty text.
     static QString SearchFilter(const QString &text);
 
+    // Enables the delete commands exactly when the grid has rows.
+    void UpdateDeleteCommands();
+
 public slots:
     // Deletes the entry of the grid's current row.
     void DeleteCurrent();
@@ -48,7 +52,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void UpdateDeleteCommands();
     void PlaceSearchBox();
 };
 

@@ -77,7 +77,7 @@ int OperationRightOf(const bool granted[RightColumnCount]) {
     return right == 0 ? 0 : right | 1 | 32;
 }
 
-TFrmRight::TFrmRight(QWidget *owner) : TMessageWindow<QDialog>(owner) {
+TFrmRight::TFrmRight(QWidget *owner, bool load) : TMessageWindow<QDialog>(owner) {
     setObjectName(QStringLiteral("FrmRight"));
     setWindowTitle(QStringLiteral("权限管理"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -119,6 +119,8 @@ TFrmRight::TFrmRight(QWidget *owner) : TMessageWindow<QDialog>(owner) {
     auto *grids = new QSplitter(Qt::Horizontal, pnlClient);
     GrdRoles = new TKGrid(grids);
     GrdRoles->setObjectName(QStringLiteral("GrdRoles"));
+    // Name, remark and the "包含" check side by side.
+    GrdRoles->setMinimumWidth(330);
     GrdRights = new TKGrid(grids);
     GrdRights->setObjectName(QStringLiteral("GrdRights"));
     GrdRights->SetCanDelete(false);
@@ -134,14 +136,16 @@ TFrmRight::TFrmRight(QWidget *owner) : TMessageWindow<QDialog>(owner) {
 
     DsMain = new TClientDataSet();
     DsMain->SetProviderName(QString::fromUtf8(RightManagerProvider));
-    DsMain->SetRemoteServer(GetConnection()->RemoteServer());
+    if (load)
+        DsMain->SetRemoteServer(GetConnection()->RemoteServer());
 
     TbRoles = new TKTable(this);
     TbRights = new TKTable(this);
     TbUserRole = new TKTable(this);
     TbRoleRight = new TKTable(this);
     for (TKTable *table : {TbRoles, TbRights, TbUserRole, TbRoleRight}) {
-        table->SetRemoteServer(GetConnection()->RemoteServer());
+        if (load)
+            table->SetRemoteServer(GetConnection()->RemoteServer());
         table->SetPrimaryKey(QStringLiteral("id"));
     }
     BindTable(TbRoles, GrdRoles, true);
@@ -169,8 +173,9 @@ TFrmRight::TFrmRight(QWidget *owner) : TMessageWindow<QDialog>(owner) {
     connect(TvEmployees, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current, QTreeWidgetItem *) { SelectNode(current); });
 
-    LoadTables();
-    BuildEmployeeTree();
+    LoadTables(load);
+    if (load)
+        BuildEmployeeTree();
 }
 
 TFrmRight::~TFrmRight() {
@@ -181,15 +186,16 @@ TFrmRight::~TFrmRight() {
     delete DsMain;
 }
 
-void TFrmRight::LoadTables() {
+void TFrmRight::LoadTables(bool open) {
     TbRoles->LoadMappingFile(FDirProfiles + QStringLiteral("Role.dm"));
     TbRights->LoadMappingFile(FDirProfiles + QStringLiteral("Operation.dm"));
     TbUserRole->LoadMappingFile(FDirProfiles + QStringLiteral("UserRole.dm"));
     TbRoleRight->LoadMappingFile(FDirProfiles + QStringLiteral("RoleRight.dm"));
-    RunShowingErrors([this] {
-        TbRoles->Open();
-        TbRights->Open();
-    });
+    if (open)
+        RunShowingErrors([this] {
+            TbRoles->Open();
+            TbRights->Open();
+        });
     GrdRoles->SetCheckChange(true);
     GrdRights->SetCheckChange(true);
 }

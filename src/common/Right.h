@@ -53,7 +53,8 @@ class TFrmRight : public TMessageWindow<QDialog> {
     Q_PROPERTY(QString EmployeeId READ EmployeeId)
 
 public:
-    explicit TFrmRight(QWidget *owner = nullptr);
+    // Without load the window reads no rows from the server (pictures).
+    explicit TFrmRight(QWidget *owner = nullptr, bool load = true);
     ~TFrmRight() override;
 
     TKTreeView *TvEmployees = nullptr;
@@ -97,7 +98,7 @@ protected:
     bool WndProc(TMessage &message) override;
 
 private:
-    void LoadTables();
+    void LoadTables(bool open);
     void BuildEmployeeTree();
     void ShowUserRoles();
     void ShowRoleRights();

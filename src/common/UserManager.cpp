@@ -29,7 +29,7 @@ QString CheckText(const TField &field) {
 
 } // namespace
 
-TFrmUserManager::TFrmUserManager(QWidget *owner) : QDialog(owner) {
+TFrmUserManager::TFrmUserManager(QWidget *owner, bool load) : QDialog(owner) {
     setObjectName(QStringLiteral("FrmUserManager"));
     setWindowTitle(QStringLiteral("用户管理"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -73,7 +73,8 @@ TFrmUserManager::TFrmUserManager(QWidget *owner) : QDialog(owner) {
 
     if (owner != nullptr)
         move(owner->geometry().center() - rect().center());
-    RunShowingErrors([this] { LoadUsers(); });
+    if (load)
+        RunShowingErrors([this] { LoadUsers(); });
 }
 
 void TFrmUserManager::LoadUsers() {

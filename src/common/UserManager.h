@@ -23,7 +23,8 @@ class TFrmUserManager : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFrmUserManager(QWidget *owner = nullptr);
+    // Without load the window reads no rows from the server (pictures).
+    explicit TFrmUserManager(QWidget *owner = nullptr, bool load = true);
 
     TKPanel *PnlTop = nullptr;
     TKGrid *GrdUser = nullptr;

@@ -90,6 +90,11 @@ TEST(Gallery, RendersEveryListedPicture) {
         "Server-TFrmMain-backup-chosen",
         "Server-TFrmMain-restore-chosen",
         "Server-TFrmMain-tray-menu",
+        "TFrmRight-roles",
+        "TFrmUserManager-users",
+        "TFrmModifyPwd-typed",
+        "TFrmLogViewer-log",
+        "TFrmLogViewer-search",
     };
     for (const char *name : expected)
         EXPECT_TRUE(names.contains(QString::fromLatin1(name) + QStringLiteral(".png"))) << name;
