@@ -6,6 +6,7 @@
 #include "KGrid.h"
 #include "KTreeView.h"
 #include "Right.h"
+#include "RightManager.h"
 #include "Table.h"
 
 #include <QPointer>
@@ -373,4 +374,31 @@ TEST_F(RightTest, RolesAreAddedAndEditedThroughTheMainWindowsEditor) {
     EXPECT_EQ(main.Received->Operation, EditingModify);
     EXPECT_EQ(main.Received->RecordId, ClerkRoleId);
     delete main.Received;
+}
+
+TEST_F(RightTest, AUserWhoseRoleMayOnlyExportSeesTheModuleWithTheExportRightAlone) {
+    open();
+    selectEmployee(QStringLiteral("张三"));
+    toggleIncluded(ClerkRoleId);
+    clickRole(ClerkRoleId);
+    toggleRight(ClientOperationId, QStringLiteral("导出"));
+    ASSERT_EQ(right(ClerkRoleId, ClientOperationId), QStringLiteral("49"));
+
+    // The menus and rights that the client loads for the user at login.
+    CommonSession().UserId = ZhangId;
+    TKTreeView menus;
+    FillMenus(&menus);
+    QStringList entries;
+    for (TKTreeNode *node : menus.AllNodes())
+        entries.append(node->text(0));
+    EXPECT_EQ(entries, QStringList({QStringLiteral("客户管理"), QStringLiteral("客户资料")}));
+
+    TRightManager rights;
+    rights.InitInfos(ZhangId);
+    EXPECT_TRUE(rights.CanExport(QStringLiteral("client")));
+    EXPECT_TRUE(rights.CanPrint(QStringLiteral("client")));
+    EXPECT_FALSE(rights.CanAppend(QStringLiteral("client")));
+    EXPECT_FALSE(rights.CanModify(QStringLiteral("client")));
+    EXPECT_FALSE(rights.CanDelete(QStringLiteral("client")));
+    EXPECT_FALSE(rights.CanExport(QStringLiteral("books")));
 }
