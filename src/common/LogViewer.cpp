@@ -10,7 +10,7 @@
 #include "LogManager.h"
 #include "MBForm.h"
 #include "Table.h"
-#include "WindowGuard.h"
+#include "WindowParts.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -31,14 +31,8 @@ TFrmLogViewer::TFrmLogViewer(QWidget *owner, bool load) : QDialog(owner) {
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     resize(677, 482);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    PnlTop = new TKPanel(this);
-    PnlTop->setObjectName(QStringLiteral("PnlTop"));
-    PnlTop->setFixedHeight(40);
-    layout->addWidget(PnlTop);
+    QVBoxLayout *layout = MakeWindowLayout(this);
+    PnlTop = AddToolPanel(this, layout, QStringLiteral("PnlTop"), 40);
 
     PmDelete = new QMenu(this);
     PmDelete->setObjectName(QStringLiteral("PmDelete"));

@@ -7,7 +7,7 @@
 #include "KLabelControls.h"
 #include "KPanel.h"
 #include "MBForm.h"
-#include "WindowGuard.h"
+#include "WindowParts.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "LogManager.h"
 #include "MBForm.h"
 #include "Table.h"
-#include "WindowGuard.h"
+#include "WindowParts.h"
 
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -91,9 +91,7 @@ TFrmRight::TFrmRight(QWidget *owner, bool load) : TMessageWindow<QDialog>(owner)
     if (FUserId.isEmpty())
         FUserId = QString::fromUtf8(SuperAdministratorId);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = MakeWindowLayout(this);
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     layout->addWidget(splitter, 1);
 
@@ -103,18 +101,12 @@ TFrmRight::TFrmRight(QWidget *owner, bool load) : TMessageWindow<QDialog>(owner)
 
     pnlClient = new QWidget(splitter);
     pnlClient->setObjectName(QStringLiteral("pnlClient"));
-    auto *clientLayout = new QVBoxLayout(pnlClient);
-    clientLayout->setContentsMargins(0, 0, 0, 0);
-    clientLayout->setSpacing(0);
-
-    PnlRoles = new TKPanel(pnlClient);
-    PnlRoles->setObjectName(QStringLiteral("PnlRoles"));
-    PnlRoles->setFixedHeight(32);
+    QVBoxLayout *clientLayout = MakeWindowLayout(pnlClient);
+    PnlRoles = AddToolPanel(pnlClient, clientLayout, QStringLiteral("PnlRoles"), 32);
     BtnAdd = new TKButton(PnlRoles);
     BtnAdd->setObjectName(QStringLiteral("BtnAdd"));
     BtnAdd->SetCaption(QStringLiteral("新增"));
     BtnAdd->setGeometry(6, 4, 75, 24);
-    clientLayout->addWidget(PnlRoles);
 
     auto *grids = new QSplitter(Qt::Horizontal, pnlClient);
     GrdRoles = new TKGrid(grids);
@@ -129,10 +121,7 @@ TFrmRight::TFrmRight(QWidget *owner, bool load) : TMessageWindow<QDialog>(owner)
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({200, 700});
 
-    SbState = new QStatusBar(this);
-    SbState->setObjectName(QStringLiteral("SbState"));
-    SbState->setSizeGripEnabled(false);
-    layout->addWidget(SbState);
+    SbState = AddStatusBar(this, layout);
 
     DsMain = new TClientDataSet();
     DsMain->SetProviderName(QString::fromUtf8(RightManagerProvider));

@@ -7,7 +7,7 @@
 #include "KGrid.h"
 #include "KPanel.h"
 #include "MBForm.h"
-#include "WindowGuard.h"
+#include "WindowParts.h"
 
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -35,19 +35,13 @@ TFrmUserManager::TFrmUserManager(QWidget *owner, bool load) : QDialog(owner) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(533, 415);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    PnlTop = new TKPanel(this);
-    PnlTop->setObjectName(QStringLiteral("PnlTop"));
-    PnlTop->setFixedHeight(40);
+    QVBoxLayout *layout = MakeWindowLayout(this);
+    PnlTop = AddToolPanel(this, layout, QStringLiteral("PnlTop"), 40);
     BtnResetPwd = new TKButton(PnlTop);
     BtnResetPwd->setObjectName(QStringLiteral("BtnResetPwd"));
     BtnResetPwd->SetCaption(QStringLiteral("密码重置"));
     BtnResetPwd->setGeometry(8, 8, 81, 24);
     BtnResetPwd->setEnabled(false);
-    layout->addWidget(PnlTop);
 
     GrdUser = new TKGrid(this);
     GrdUser->setObjectName(QStringLiteral("GrdUser"));
@@ -56,10 +50,7 @@ TFrmUserManager::TFrmUserManager(QWidget *owner, bool load) : QDialog(owner) {
     GrdUser->SetDefaultRowHeight(18);
     layout->addWidget(GrdUser, 1);
 
-    SbState = new QStatusBar(this);
-    SbState->setObjectName(QStringLiteral("SbState"));
-    SbState->setSizeGripEnabled(false);
-    layout->addWidget(SbState);
+    SbState = AddStatusBar(this, layout);
 
     GrdUser->ShowCaptions({NameCaption, OnlineCaption, SysUserCaption}, {150, 100, 100}, 0);
     GrdUser->SetChecks((1u << 1) | (1u << 2));

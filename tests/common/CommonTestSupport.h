@@ -9,14 +9,17 @@
 #include "CmAPI.h"
 #include "CmErrors.h"
 #include "ConnectedServer.h"
+#include "KGrid.h"
 #include "MBForm.h"
 #include "ServerProcess.h"
+#include "Table.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace commontest {
@@ -28,6 +31,25 @@ inline const QString GuestId = QStringLiteral("{A0000000-0000-0000-0000-00000000
 
 inline QString SuperName() {
     return QString::fromUtf8(SuperAdministratorName);
+}
+
+// The 1-based row of a table whose primary key is the id; -1 for none.
+inline int rowOfKey(TKTable *table, const QString &id) {
+    TClientDataSet *dataSet = table->DataSet();
+    for (int row = 1; row <= dataSet->RecordCount(); ++row) {
+        dataSet->SetRecNo(row);
+        if (table->PrimaryValue().compare(id, Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return -1;
+}
+
+// Clicks a cell of a grid as a user does (a check toggles on release).
+inline void clickGridCell(TKGrid *grid, int col, int row) {
+    grid->SetTopRow(row);
+    const QRect rect = grid->CellRect(col, row);
+    ASSERT_FALSE(rect.isEmpty()) << col << "," << row;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
 class CommonServerTest : public testsupport::ConnectedServerTest {

@@ -97,31 +97,9 @@ protected:
         ASSERT_NE(node, nullptr) << name.toStdString();
         FForm->TvEmployees->setCurrentItem(node);
     }
-    int roleRow(const QString &roleId) {
-        TClientDataSet *roles = FForm->TbRoles->DataSet();
-        for (int row = 1; row <= roles->RecordCount(); ++row) {
-            roles->SetRecNo(row);
-            if (FForm->TbRoles->PrimaryValue().compare(roleId, Qt::CaseInsensitive) == 0)
-                return row;
-        }
-        return -1;
-    }
-    int operationRow(const QString &operationId) {
-        TClientDataSet *operations = FForm->TbRights->DataSet();
-        for (int row = 1; row <= operations->RecordCount(); ++row) {
-            operations->SetRecNo(row);
-            if (FForm->TbRights->PrimaryValue().compare(operationId, Qt::CaseInsensitive) == 0)
-                return row;
-        }
-        return -1;
-    }
-    // Clicks a cell of a grid as a user does (the check toggles on release).
-    static void clickCell(TKGrid *grid, int col, int row) {
-        grid->SetTopRow(row);
-        const QRect rect = grid->CellRect(col, row);
-        ASSERT_FALSE(rect.isEmpty()) << col << "," << row;
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    }
+    int roleRow(const QString &roleId) { return rowOfKey(FForm->TbRoles, roleId); }
+    int operationRow(const QString &operationId) { return rowOfKey(FForm->TbRights, operationId); }
+    static void clickCell(TKGrid *grid, int col, int row) { clickGridCell(grid, col, row); }
     void clickRole(const QString &roleId) { clickCell(FForm->GrdRoles, 0, roleRow(roleId)); }
     void toggleIncluded(const QString &roleId) {
         clickCell(FForm->GrdRoles, FForm->GrdRoles->ColOf(Included), roleRow(roleId));

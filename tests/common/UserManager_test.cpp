@@ -37,13 +37,7 @@ protected:
         return FForm;
     }
     int rowOf(const QString &id) { return FForm->Ids().indexOf(id) + 1; }
-    void clickCell(int col, int row) {
-        TKGrid *grid = FForm->GrdUser;
-        grid->SetTopRow(row);
-        const QRect rect = grid->CellRect(col, row);
-        ASSERT_FALSE(rect.isEmpty());
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    }
+    void clickCell(int col, int row) { clickGridCell(FForm->GrdUser, col, row); }
     QString cell(const QString &caption, const QString &id) {
         return FForm->GrdUser->CellByCaption(caption, rowOf(id));
     }
