@@ -443,8 +443,13 @@ void TFrmRight::DeleteRole(int row) {
         const QString nature = TbRoles->Values(TbRoles->NatureKey());
         if (!TbRoles->Delete())
             return;
-        CommonLogManager().Add(QStringLiteral("%1 删除了 %2 %3")
-                                   .arg(CommonSession().UserName, TbRoles->Caption(), nature));
+        // Nobody logged in: the change is the super administrator's, as the
+        // modifier columns say.
+        const QString user = CommonSession().UserName.isEmpty()
+                                 ? QString::fromUtf8(SuperAdministratorName)
+                                 : CommonSession().UserName;
+        CommonLogManager().Add(
+            QStringLiteral("%1 删除了 %2 %3").arg(user, TbRoles->Caption(), nature));
         // The rights shown belonged to the role just gone or to another.
         SelectRole(GrdRoles->Row());
     });

@@ -336,6 +336,13 @@ TEST_F(RightTest, DeletingARoleAsksRefusesWhileHeldAndLogsTheDeletion) {
     EXPECT_EQ(logLines(), QStringList({QStringLiteral("张三 删除了 角色 会计")}));
 }
 
+TEST_F(RightTest, ADeletionWithNobodyLoggedInIsLoggedAsTheSuperAdministrators) {
+    open();
+    TNoteRecorder::presetAnswer(6);
+    SendToOwner(FForm->GrdRoles, CMM_DELETEROW, roleRow(ClerkRoleId));
+    EXPECT_EQ(logLines(), QStringList({SuperName() + QStringLiteral(" 删除了 角色 会计")}));
+}
+
 TEST_F(RightTest, RolesAreAddedAndEditedThroughTheMainWindowsEditor) {
     FakeMainWindow main;
     main.show();
