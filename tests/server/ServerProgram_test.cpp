@@ -5,7 +5,9 @@
 #include "TestSupport.h"
 #include "dataservice/DataServiceClient.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -38,6 +40,10 @@ TEST_P(OneServerMixedTest, TheSecondEndsAtOnce) {
     EXPECT_EQ(second.stop(), 3);
     EXPECT_TRUE(first.isRunning());
     if (GetParam().FirstConsole) {
+        // The console logs its start after the port is open; wait for the line.
+        QDeadlineTimer deadline(20000);
+        while (!first.log().contains(QStringLiteral("console started")) && !deadline.hasExpired())
+            QThread::msleep(20);
         EXPECT_TRUE(first.log().contains(QStringLiteral("console started")));
     }
 }
