@@ -2,9 +2,8 @@
 
 // Pieces shared by the library's windows.
 //
-// RunShowingErrors runs a handler of one of the windows so that no error leaves it:
-// a server or statement error is shown as an error note and the window stays
-// as it was. True when the handler ran to its end.
+// The windows run their handlers through RunShowingErrors (MBForm.h), so that no
+// error leaves them: it is shown as an error note and the window stays as it was.
 
 #include "CmErrors.h"
 #include "MBForm.h"
@@ -23,15 +22,3 @@ QVBoxLayout *MakeWindowLayout(QWidget *window);
 TKPanel *AddToolPanel(QWidget *window, QVBoxLayout *layout, const QString &name, int height);
 // A status bar without size grip, added to the layout.
 QStatusBar *AddStatusBar(QWidget *window, QVBoxLayout *layout);
-
-template <typename Body> bool RunShowingErrors(Body &&body) {
-    try {
-        body();
-        return true;
-    } catch (const ECmError &error) {
-        ShowErrorNote(error.message());
-    } catch (const std::exception &error) {
-        ShowErrorNote(QString::fromLocal8Bit(error.what()));
-    }
-    return false;
-}

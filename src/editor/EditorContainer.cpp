@@ -262,14 +262,9 @@ bool TFrmEditorContainer::SaveRecord() {
 }
 
 bool TFrmEditorContainer::TrySave() {
-    try {
-        return SaveRecord();
-    } catch (const ECmError &error) {
-        ShowErrorNote(error.message());
-    } catch (const std::exception &error) {
-        ShowErrorNote(QString::fromUtf8(error.what()));
-    }
-    return false;
+    bool saved = false;
+    RunShowingErrors([&] { saved = SaveRecord(); });
+    return saved;
 }
 
 void TFrmEditorContainer::BtnSaveClick() {

@@ -13,21 +13,16 @@ namespace {
 
 // Runs the dialog modally; errors are shown, never thrown across the boundary.
 bool RunEditor(std::uintptr_t appHandle, TEditingInfo *info, bool preview) {
-    try {
-        bool result = false;
-        auto *window = new TFrmEditorContainer(WindowFromHandle(appHandle), info, preview,
-                                               preview ? nullptr : &result);
-        window->setAttribute(Qt::WA_DeleteOnClose, true);
-        ExecModal(window);
-        return result;
-    } catch (const ECmError &error) {
-        ShowErrorNote(error.message());
-    } catch (const std::exception &error) {
-        ShowErrorNote(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowErrorNote(QStringLiteral("数据录入界面发生未知错误"));
-    }
-    return false;
+    bool result = false;
+    RunShowingErrors(
+        [&] {
+            auto *window = new TFrmEditorContainer(WindowFromHandle(appHandle), info, preview,
+                                                   preview ? nullptr : &result);
+            window->setAttribute(Qt::WA_DeleteOnClose, true);
+            ExecModal(window);
+        },
+        QStringLiteral("数据录入界面发生未知错误"));
+    return result;
 }
 
 } // namespace

@@ -95,18 +95,8 @@ QString ProfilesFolder(const QString &root) {
 
 } // namespace
 
-bool RunShowingErrors(const std::function<void()> &action) {
-    try {
-        action();
-        return true;
-    } catch (const ECmError &error) {
-        ShowErrorNote(error.message());
-    } catch (const std::exception &error) {
-        ShowErrorNote(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowErrorNote(QStringLiteral("界面设计器发生未知错误"));
-    }
-    return false;
+bool RunDesignerAction(const std::function<void()> &action) {
+    return RunShowingErrors(action, QStringLiteral("界面设计器发生未知错误"));
 }
 
 TFrmLayoutsmith::TFrmLayoutsmith(QWidget *owner, std::uintptr_t mainWindow, bool bUserMode)

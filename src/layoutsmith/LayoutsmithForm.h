@@ -35,7 +35,7 @@ class TMappingDesigner;
 
 // Runs an action of the designer; what it raises is shown as an error note
 // and never passes on. False when the action raised.
-bool RunShowingErrors(const std::function<void()> &action);
+bool RunDesignerAction(const std::function<void()> &action);
 
 class TFrmLayoutsmith : public TMessageWindow<QDialog> {
     Q_OBJECT
@@ -188,7 +188,7 @@ private:
     void GrdFieldInfosSelectCell(int col, int row);
     void GrdFieldInfosCellEdited(int col, int row);
     // Runs an event handler; what it raises is shown as an error note.
-    static void Guarded(const std::function<void()> &action) { RunShowingErrors(action); }
+    static void Guarded(const std::function<void()> &action) { RunDesignerAction(action); }
 
     bool FUserMode = false;
     QString FDirProfiles;

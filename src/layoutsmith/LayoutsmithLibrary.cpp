@@ -98,7 +98,7 @@ void StayLoadedIfReferenced() {
 int RunLayoutsmith(std::uintptr_t appHandle, std::uintptr_t mainWindow, bool userMode,
                    const char16_t *mappingFile) {
     int result = QDialog::Rejected;
-    RunShowingErrors([&] {
+    RunDesignerAction([&] {
         QPointer<TFrmLayoutsmith> window =
             new TFrmLayoutsmith(WindowFromHandle(appHandle), mainWindow, userMode);
         if (mappingFile != nullptr && *mappingFile != u'\0')

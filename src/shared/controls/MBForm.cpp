@@ -1,5 +1,6 @@
 #include "MBForm.h"
 
+#include "CmErrors.h"
 #include "CmMessages.h"
 #include "CmWindowAPI.h"
 #include "Glass.h"
@@ -154,6 +155,20 @@ TNoteRecorder::TModalAction TNoteRecorder::takeModal(const QString &className) {
         }
     }
     return nullptr;
+}
+
+bool RunShowingErrors(const std::function<void()> &action, const QString &unknownText) {
+    try {
+        action();
+        return true;
+    } catch (const ECmError &error) {
+        ShowErrorNote(error.message());
+    } catch (const std::exception &error) {
+        ShowErrorNote(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowErrorNote(unknownText);
+    }
+    return false;
 }
 
 int ExecModal(QDialog *window) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The system's own message box: a borderless note (information or error) that
 // sizes itself to its text and closes by itself after two seconds, and a modal
 // yes/no question. ShowInfoNote, ShowErrorNote and AskYesNo are the ways the
@@ -33,6 +35,12 @@ constexpr int ID_NO = 7;
 void ShowInfoNote(const QString &text);
 // Shows an error note without waiting; it tells the active window (45199).
 void ShowErrorNote(const QString &text);
+// Runs an action and shows what it raises as an error note (unknownText for
+// anything that is no exception of ours or the library's); whether it ran
+// through. Handlers of windows and exports run their work through it, so no
+// exception reaches the event loop or crosses a library boundary.
+bool RunShowingErrors(const std::function<void()> &action,
+                      const QString &unknownText = QStringLiteral("发生未知错误"));
 // Asks a question modally: 6 for "确定", 7 for anything else.
 int AskYesNo(const QString &text);
 // Shows a box of any kind: the question (32) modally with its answer, every
