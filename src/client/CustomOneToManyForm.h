@@ -88,10 +88,11 @@ public:
     void LockDetailToolbar(bool locked);
     void PmMasterPopup();
     void PmDetailPopup();
-    // Opens the master table for a chosen node.
-    void OpenByNode(QTreeWidgetItem *node);
+    // Opens the master table for a chosen node; business windows add their
+    // own conditions.
+    virtual void OpenByNode(QTreeWidgetItem *node);
     // The click on the master grid: loads the detail and unlocks its tool bar.
-    void GrdMasterClick();
+    virtual void GrdMasterClick();
     // Empties the detail grid and opens the active detail table for the
     // master grid's current row.
     void LoadDetail();

@@ -12,6 +12,8 @@
 #include "EditorExports.h"
 #include "KTreeView.h"
 #include "MBForm.h"
+#include "TaxPwdForm.h"
+#include "TransferForm.h"
 #include "presence/WindowPresence.h"
 
 #include <QApplication>
@@ -318,4 +320,6 @@ void TFrmMain::closeEvent(QCloseEvent *event) {
 void RegisterClientWindowClasses() {
     RegisterWindowClass<TFrmCustomSort>();
     RegisterWindowClass<TFrmCustomOneToMany>();
+    RegisterWindowClass<TFrmTaxPwd>();
+    RegisterWindowClass<TFrmTransfer>();
 }

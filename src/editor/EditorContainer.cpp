@@ -233,7 +233,15 @@ void TFrmEditorContainer::ClearControls() {
 }
 
 bool TFrmEditorContainer::SaveRecord() {
+    ReadControls();
+    return WriteRecord();
+}
+
+void TFrmEditorContainer::ReadControls() {
     KRecord1->Input(this, int(FOperation));
+}
+
+bool TFrmEditorContainer::WriteRecord() {
     const bool insert = FOperation == EditingAdd || FOperation == EditingCopy;
     const bool saved = insert ? KRecord1->Append() : KRecord1->Update();
     if (!saved)

@@ -77,6 +77,12 @@ protected:
     bool WndProc(TMessage &message) override;
     void resizeEvent(QResizeEvent *event) override;
 
+    // The two halves of a save: the control values into the record's
+    // buffers, then the insert or update with the activity line (false when
+    // the record was refused). A dialog that changes a value on its way to
+    // the server does so between them.
+    void ReadControls();
+    bool WriteRecord();
     // Runs a save with the platform's error display; whether it succeeded.
     bool TrySave();
     void BtnSaveClick();
