@@ -208,6 +208,20 @@ TEST_F(TransferFormTest, OnlyTheCreatorByIdChangesAnUnconfirmedHandOverOrItsDeta
               QStringLiteral("1"));
 }
 
+TEST_F(TransferFormTest, ConfirmationTheServerRefusesIsToldAndLeavesTheCellUnticked) {
+    TFrmTransfer *window = openModule();
+    chooseTreeNode(window->TvMain, QStringLiteral("我的未确认交接"));
+    runSql(QStringLiteral("create trigger tr_refuse_confirm before update on t_transfer "
+                          "begin select raise(abort, '不允许确认'); end"));
+    TNoteRecorder::presetAnswer(ID_YES);
+    const bool ticked = clickCheck(1);
+    runSql(QStringLiteral("drop trigger tr_refuse_confirm"));
+    EXPECT_FALSE(ticked);
+    EXPECT_TRUE(TNoteRecorder::last().Text.contains(QStringLiteral("不允许确认")))
+        << TNoteRecorder::texts().join('|').toStdString();
+    EXPECT_EQ(confirmed(MyOpenId), QStringLiteral("False|"));
+}
+
 TEST_F(TransferFormTest, EmptyGridRefusesModifyingWithoutANote) {
     TFrmTransfer *window = openModule();
     runSql(QStringLiteral("delete from t_transfer"));
