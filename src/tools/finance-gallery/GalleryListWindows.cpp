@@ -10,6 +10,7 @@
 #include "CustomOneToManyForm.h"
 #include "CustomSortForm.h"
 #include "Gallery.h"
+#include "GalleryRows.h"
 #include "KGrid.h"
 #include "KTreeView.h"
 #include "Search.h"
@@ -19,59 +20,7 @@
 
 namespace {
 
-// Answers every select of a table with fixed rows, keyed by column name.
-class TGalleryRows : public QObject, public TRemoteServer {
-public:
-    TGalleryRows(QObject *owner, const TMapping &mapping, QList<QHash<QString, QString>> rows)
-        : QObject(owner), FRows(std::move(rows)) {
-        for (int i = 0; i < mapping.FieldCount(); ++i) {
-            const TFieldInfo *info = mapping.FieldInfos(i);
-            if (info->Field.isEmpty())
-                continue;
-            const QString name =
-                !info->Expression.isEmpty() && !info->Alias.isEmpty() ? info->Alias : info->Field;
-            FColumns.append({name, int(ftString)});
-        }
-    }
-    TDataPacket OpenCommand(const QString &, const QString &) override {
-        TDataPacket packet;
-        packet.Columns = FColumns;
-        for (const auto &values : FRows) {
-            TDataRow row;
-            for (const TDataColumn &column : FColumns)
-                row.append(values.value(column.Name));
-            packet.Rows.append(row);
-        }
-        return packet;
-    }
-    void ExecuteCommand(const QString &, const QString &) override {}
-
-private:
-    QList<TDataColumn> FColumns;
-    QList<QHash<QString, QString>> FRows;
-};
-
-// Stands for the program's connection while the windows are made.
-class TNoRows : public TRemoteServer {
-public:
-    TDataPacket OpenCommand(const QString &, const QString &) override { return {}; }
-    void ExecuteCommand(const QString &, const QString &) override {}
-};
-TNoRows NoRows;
-
-void Serve(TKTable *table, QObject *owner, QList<QHash<QString, QString>> rows) {
-    table->SetRemoteServer(new TGalleryRows(owner, *table->Mapping(), std::move(rows)));
-}
-
-TKTreeNode *AddRecordNode(TKTreeView *tree, TKTreeNode *parent, const QString &id,
-                          const QString &text) {
-    TKNodeInfo info;
-    info.Id = info.Code = id;
-    info.Text = text;
-    return AddInfoNode(parent, info, NodeStateRecord, tree);
-}
-
-const QList<QHash<QString, QString>> Managers = {
+const TGalleryRowList Managers = {
     {{"name", "王建国"},
      {"levy_unit_id", "国税"},
      {"phone", "010-62345678"},
@@ -88,9 +37,9 @@ TFrmCustomSort *MakeCustomSort(bool choose) {
     auto *window = new TFrmCustomSort(nullptr, QStringLiteral("tax_manager"));
     window->SetRightFlags(63);
     window->SetMappingFile(QStringLiteral("TaxManager.dm"));
-    Serve(window->Table(), window, Managers);
-    AddRecordNode(window->TvMain, nullptr, QStringLiteral("{L1}"), QStringLiteral("国税"));
-    AddRecordNode(window->TvMain, nullptr, QStringLiteral("{L2}"), QStringLiteral("地税"));
+    GalleryServe(window->Table(), window, Managers);
+    GalleryRecordNode(window->TvMain, nullptr, QStringLiteral("{L1}"), QStringLiteral("国税"));
+    GalleryRecordNode(window->TvMain, nullptr, QStringLiteral("{L2}"), QStringLiteral("地税"));
     if (choose)
         window->TvMain->setCurrentItem(window->TvMain->topLevelItem(0));
     else
@@ -102,54 +51,54 @@ TFrmCustomOneToMany *MakeOneToMany() {
     auto *window = new TFrmCustomOneToMany(nullptr, QStringLiteral("client"));
     window->SetRightFlags(63);
     window->SetMappingFile(QStringLiteral("Client.dm"));
-    Serve(window->MasterTable(), window,
-          {{{"id", "{C1}"},
-            {"code", "001"},
-            {"name", "北京华信会计服务有限公司"},
-            {"short_name", "华信"},
-            {"region_id", "海淀区"},
-            {"contact", "陈静"},
-            {"phone", "010-82345678"}},
-           {{"id", "{C2}"},
-            {"code", "002"},
-            {"name", "北京恒通商贸有限公司"},
-            {"short_name", "恒通"},
-            {"region_id", "海淀区"},
-            {"contact", "周强"},
-            {"phone", "010-82345679"}},
-           {{"id", "{C3}"},
-            {"code", "003"},
-            {"name", "北京瑞丰科技有限公司"},
-            {"short_name", "瑞丰"},
-            {"region_id", "海淀区"},
-            {"contact", "吴敏"},
-            {"phone", "010-82345680"}}});
+    GalleryServe(window->MasterTable(), window,
+                 {{{"id", "{C1}"},
+                   {"code", "001"},
+                   {"name", "北京华信会计服务有限公司"},
+                   {"short_name", "华信"},
+                   {"region_id", "海淀区"},
+                   {"contact", "陈静"},
+                   {"phone", "010-82345678"}},
+                  {{"id", "{C2}"},
+                   {"code", "002"},
+                   {"name", "北京恒通商贸有限公司"},
+                   {"short_name", "恒通"},
+                   {"region_id", "海淀区"},
+                   {"contact", "周强"},
+                   {"phone", "010-82345679"}},
+                  {{"id", "{C3}"},
+                   {"code", "003"},
+                   {"name", "北京瑞丰科技有限公司"},
+                   {"short_name", "瑞丰"},
+                   {"region_id", "海淀区"},
+                   {"contact", "吴敏"},
+                   {"phone", "010-82345680"}}});
     for (const char *file : {"ContactEnterprise.dm", "Scope.dm", "LicenseDeadline.dm"})
         SendTextMessage(window, CMM_ADDDETAILTABLE, QString::fromLatin1(file));
     const QString client = QStringLiteral("北京华信会计服务有限公司");
-    Serve(window->DetailTables()->Tables(0), window,
-          {{{"id", "{E1}"},
-            {"client_id", client},
-            {"contact_person", "陈静"},
-            {"contact_type_id", "电话"},
-            {"content", "确认本月申报资料已备齐"}},
-           {{"id", "{E2}"},
-            {"client_id", client},
-            {"contact_person", "陈静"},
-            {"contact_type_id", "上门"},
-            {"content", "取回上季度账簿"}},
-           {{"id", "{E3}"},
-            {"client_id", client},
-            {"contact_person", "赵磊"},
-            {"contact_type_id", "电子邮件"},
-            {"content", "发送年度汇算清缴提醒"}}});
+    GalleryServe(window->DetailTables()->Tables(0), window,
+                 {{{"id", "{E1}"},
+                   {"client_id", client},
+                   {"contact_person", "陈静"},
+                   {"contact_type_id", "电话"},
+                   {"content", "确认本月申报资料已备齐"}},
+                  {{"id", "{E2}"},
+                   {"client_id", client},
+                   {"contact_person", "陈静"},
+                   {"contact_type_id", "上门"},
+                   {"content", "取回上季度账簿"}},
+                  {{"id", "{E3}"},
+                   {"client_id", client},
+                   {"contact_person", "赵磊"},
+                   {"contact_type_id", "电子邮件"},
+                   {"content", "发送年度汇算清缴提醒"}}});
     for (int i = 1; i < window->DetailTables()->Count(); ++i)
-        Serve(window->DetailTables()->Tables(i), window, {});
-    TKTreeNode *city =
-        AddRecordNode(window->TvMain, nullptr, QStringLiteral("{R0}"), QStringLiteral("北京市"));
+        GalleryServe(window->DetailTables()->Tables(i), window, {});
+    TKTreeNode *city = GalleryRecordNode(window->TvMain, nullptr, QStringLiteral("{R0}"),
+                                         QStringLiteral("北京市"));
     TKTreeNode *district =
-        AddRecordNode(window->TvMain, city, QStringLiteral("{R1}"), QStringLiteral("海淀区"));
-    AddRecordNode(window->TvMain, city, QStringLiteral("{R2}"), QStringLiteral("朝阳区"));
+        GalleryRecordNode(window->TvMain, city, QStringLiteral("{R1}"), QStringLiteral("海淀区"));
+    GalleryRecordNode(window->TvMain, city, QStringLiteral("{R2}"), QStringLiteral("朝阳区"));
     city->setExpanded(true);
     window->TvMain->setCurrentItem(district);
     window->GrdMaster->SetRow(1);
@@ -175,7 +124,7 @@ TFrmSearch *MakeSearch() {
 }
 
 void RegisterListWindowPictures() {
-    TFrmBaseForm::SetProgramServer(&NoRows);
+    TFrmBaseForm::SetProgramServer(GalleryNoRows());
     TGallery::Add(QStringLiteral("TFrmCustomSort-tree"),
                   QStringLiteral("单表列表窗口：分类树与列表"),
                   [] { return MakeCustomSort(true); });
