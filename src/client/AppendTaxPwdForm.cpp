@@ -4,6 +4,7 @@
 #include "CmAPI.h"
 #include "CmErrors.h"
 #include "CommonExports.h"
+#include "MBForm.h"
 #include "Record.h"
 
 namespace {
@@ -73,7 +74,9 @@ bool TFrmAppendTaxPwd::SaveRecord() {
     if (!WriteRecord())
         return false;
     FSaved = true;
+    // The row is saved: an invalidation the server refuses is told, not
+    // reported as a failed save (which would invite saving the row twice).
     if (Operation() == EditingAdd || Operation() == EditingCopy)
-        InvalidateOlderTaxPasswords(KRecord1->Id());
+        RunShowingErrors([this] { InvalidateOlderTaxPasswords(KRecord1->Id()); });
     return true;
 }

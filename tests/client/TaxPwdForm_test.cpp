@@ -259,6 +259,22 @@ TEST_F(TaxPwdFormTest, PasswordTheCipherCannotKeepIsRefused) {
     EXPECT_EQ(stored(), before);
 }
 
+TEST_F(TaxPwdFormTest, InvalidationTheServerRefusesIsToldAndTheSavedRowStays) {
+    TFrmTaxPwd *window = openClient();
+    runSql(QStringLiteral("create trigger tr_refuse_invalid before update on t_tax_pwd "
+                          "begin select raise(abort, '不允许作废'); end"));
+    TypedPassword = QStringLiteral("kept");
+    TNoteRecorder::presetModal(QStringLiteral("TFrmAppendTaxPwd"), &typeNationalPassword);
+    window->AppendRecord();
+    runSql(QStringLiteral("drop trigger tr_refuse_invalid"));
+    EXPECT_TRUE(TNoteRecorder::texts().join('|').contains(QStringLiteral("不允许作废")))
+        << TNoteRecorder::texts().join('|').toStdString();
+    EXPECT_EQ(TNoteRecorder::last().Text, QStringLiteral("保存成功"));
+    EXPECT_EQ(stored(), (QStringList{QStringLiteral("kept|False"), QStringLiteral("local|False"),
+                                     QStringLiteral("old-0|True"), QStringLiteral("old-1|False")}));
+    EXPECT_GT(rowOf(QStringLiteral("kept")), 0);
+}
+
 TEST(TaxPasswordCipher, EncryptsTrimmedTextAndLeavesForeignTextAsItIs) {
     const QString stored = EncryptTaxPassword(QStringLiteral("  abc'1 "));
     EXPECT_NE(stored, QStringLiteral("abc'1"));
