@@ -60,7 +60,7 @@ TFrmCustomSort::TFrmCustomSort(QWidget *owner, const QString &moduleCode)
         });
     LockToolbar(true);
 
-    WatchCategoryTree(TvMain, [this](QTreeWidgetItem *node) { OpenByNode(node); });
+    WatchCategoryTree(TvMain, [this](QTreeWidgetItem *node) { TvMainChange(node); });
     connect(BtnAdd, &TKStateControl::clicked, this, [this] { Guard([this] { AppendRecord(); }); });
     connect(BeSearch->EditButton(), &TKStateControl::clicked, this,
             [this] { Guard([this] { QuickSearch(BeSearch->text()); }); });
@@ -145,6 +145,10 @@ void TFrmCustomSort::OpenByNode(QTreeWidgetItem *node) {
     }
     setWindowTitle(FTable->Caption() + QStringLiteral(" - ") + node->text(0));
     LockToolbar(false);
+}
+
+void TFrmCustomSort::TvMainChange(QTreeWidgetItem *node) {
+    OpenByNode(node);
 }
 
 QString TFrmCustomSort::SelectedCode() const {

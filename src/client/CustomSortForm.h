@@ -69,6 +69,9 @@ public:
     void PmMenusPopup();
     // Opens the table with the foreign-key filter of a node, as choosing it.
     void OpenByNode(QTreeWidgetItem *node);
+    // A node of the tree was chosen: opens the table for it. Business
+    // windows add their own rules for the category.
+    virtual void TvMainChange(QTreeWidgetItem *node);
 
     TKTable *Table() const { return FTable; }
 

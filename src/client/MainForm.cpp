@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "BooksForm.h"
 #include "CmAPI.h"
 #include "CmClassRegistry.h"
 #include "CmEditing.h"
@@ -7,6 +8,8 @@
 #include "CmMessages.h"
 #include "CmWindowAPI.h"
 #include "CommonExports.h"
+#include "ComplaintProcessForm.h"
+#include "ConsultationForm.h"
 #include "CustomOneToManyForm.h"
 #include "CustomSortForm.h"
 #include "EditorExports.h"
@@ -14,6 +17,7 @@
 #include "MBForm.h"
 #include "TaxPwdForm.h"
 #include "TransferForm.h"
+#include "MaterialForm.h"
 #include "presence/WindowPresence.h"
 
 #include <QApplication>
@@ -322,4 +326,8 @@ void RegisterClientWindowClasses() {
     RegisterWindowClass<TFrmCustomOneToMany>();
     RegisterWindowClass<TFrmTaxPwd>();
     RegisterWindowClass<TFrmTransfer>();
+    RegisterWindowClass<TFrmMaterial>();
+    RegisterWindowClass<TFrmBooks>();
+    RegisterWindowClass<TFrmConsultation>();
+    RegisterWindowClass<TFrmComplaintProcess>();
 }
