@@ -98,6 +98,10 @@ TEST(Gallery, RendersEveryListedPicture) {
         "TFrmModifyPwd-typed",
         "TFrmLogViewer-log",
         "TFrmLogViewer-search",
+        "TFrmMaterial-returned",
+        "TFrmBooks-accountant",
+        "TFrmConsultation-open",
+        "TFrmComplaintProcess-open",
     };
     for (const char *name : expected)
         EXPECT_TRUE(names.contains(QString::fromLatin1(name) + QStringLiteral(".png"))) << name;
