@@ -7,6 +7,7 @@
 #include "KGrid.h"
 #include "ListWindowTestSupport.h"
 #include "MainForm.h"
+#include "RecordWindowTestSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -14,14 +15,9 @@
 
 using namespace testsupport;
 using namespace listtest;
+using namespace recordtest;
 
 namespace {
-
-int EditorsOpened = 0;
-void countEditor(QDialog *window) {
-    ++EditorsOpened;
-    window->reject();
-}
 
 // Ids and names hold quotes, so that every statement must quote them.
 const QString Accountant1 = QStringLiteral("{E'1}");
@@ -52,23 +48,14 @@ protected:
     }
     TFrmBooks *open() {
         TFrmBooks *window = openModuleInto(FWindow, QStringLiteral("books"), -1);
-        window->resize(1600, 500);
-        window->show();
-        QApplication::processEvents();
+        showWide(window, 1600);
         return window;
     }
     int rowOf(const QString &name) const {
-        const TKGrid *grid = FWindow->GrdMain;
-        for (int row = 1; !grid->Empty() && row < grid->RowCount(); ++row)
-            if (grid->CellByCaption(QStringLiteral("客户名称"), row) == name)
-                return row;
-        return -1;
+        return gridRowOf(FWindow->GrdMain, QStringLiteral("客户名称"), name);
     }
     void clickCell(const QString &caption, int row) {
-        TKGrid *grid = FWindow->GrdMain;
-        const QRect cell = grid->CellRect(grid->ColOf(caption), row);
-        ASSERT_FALSE(cell.isEmpty()) << caption.toStdString();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        clickGridCell(FWindow->GrdMain, caption, row);
     }
     // Chooses an employee in the combo box as a user does, also the one it
     // shows already.

@@ -9,6 +9,7 @@
 #include "ListWindowTestSupport.h"
 #include "MainForm.h"
 #include "MaterialForm.h"
+#include "RecordWindowTestSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -16,14 +17,9 @@
 
 using namespace testsupport;
 using namespace listtest;
+using namespace recordtest;
 
 namespace {
-
-int EditorsOpened = 0;
-void countEditor(QDialog *window) {
-    ++EditorsOpened;
-    window->reject();
-}
 
 struct TStatusCase {
     QString Name;
@@ -91,30 +87,19 @@ protected:
         const TStatusCase &c = GetParam();
         TFrmCustomSort *window = openModuleInto(FWindow, c.Module, -1);
         EXPECT_STREQ(window->metaObject()->className(), c.ClassName.toLatin1().constData());
-        window->resize(2400, 500);
-        window->show();
-        QApplication::processEvents();
+        showWide(window, 2400);
         if (chooseOpenCategory && !c.OpenCategory.isEmpty())
             chooseTreeNode(window->TvMain, c.OpenCategory);
         return window;
     }
     int rowOf(const QString &label) const {
-        const TKGrid *grid = FWindow->GrdMain;
-        const int col = grid->ColOf(GetParam().LabelCaption);
-        for (int row = 1; !grid->Empty() && row < grid->RowCount(); ++row)
-            if (grid->Cells(col, row) == label)
-                return row;
-        return -1;
+        return gridRowOf(FWindow->GrdMain, GetParam().LabelCaption, label);
     }
     int checkCol() const { return FWindow->GrdMain->ColOf(GetParam().CheckCaption); }
     bool ticked(int row) const {
         return TKGrid::IsCheckedText(FWindow->GrdMain->Cells(checkCol(), row));
     }
-    void clickCheck(int row) {
-        const QRect cell = FWindow->GrdMain->CellRect(checkCol(), row);
-        ASSERT_FALSE(cell.isEmpty());
-        QTest::mouseClick(FWindow->GrdMain->viewport(), Qt::LeftButton, {}, cell.center());
-    }
+    void clickCheck(int row) { clickGridCell(FWindow->GrdMain, GetParam().CheckCaption, row); }
     QString stored(const QString &id) const {
         const TStatusCase &c = GetParam();
         return selectFirst(
