@@ -205,10 +205,18 @@ TEST_P(StatusWindowTest, MarkedRowsFollowTheModifyRule) {
     EXPECT_EQ(EditorsOpened, 1);
 }
 
-TEST_P(StatusWindowTest, OnlyTheOpenCategoryCanBeTicked) {
+// The windows whose status can be ticked in one category only.
+class CategoryStatusTest : public StatusWindowTest {};
+std::vector<TStatusCase> CategoryCases() {
+    std::vector<TStatusCase> cases;
+    for (const TStatusCase &c : StatusCases)
+        if (!c.DoneCategory.isEmpty())
+            cases.push_back(c);
+    return cases;
+}
+
+TEST_P(CategoryStatusTest, OnlyTheOpenCategoryCanBeTicked) {
     const TStatusCase &c = GetParam();
-    if (c.DoneCategory.isEmpty())
-        GTEST_SKIP() << "ticked in every category";
     TFrmCustomSort *window = open(false);
     // Before a category is chosen nothing can be ticked.
     EXPECT_FALSE(window->GrdMain->CheckChange());
@@ -229,6 +237,8 @@ TEST_P(StatusWindowTest, OnlyTheOpenCategoryCanBeTicked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, StatusWindowTest, ::testing::ValuesIn(StatusCases),
+                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Windows, CategoryStatusTest, ::testing::ValuesIn(CategoryCases()),
                          testsupport::CaseName());
 
 // The "归还" cell decides, read as a Boolean where a text that is none
