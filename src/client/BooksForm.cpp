@@ -6,6 +6,8 @@
 #include "MBForm.h"
 #include "StatusMarks.h"
 
+#include <QScrollBar>
+
 namespace {
 const QString AccountantCaption = QStringLiteral("会计");
 }
@@ -26,6 +28,9 @@ TFrmBooks::TFrmBooks(QWidget *owner, const QString &moduleCode)
             [this](int col, int row) { Guard([this, col, row] { GrdMainSelectCell(col, row); }); });
     connect(CbbEmployees, &QComboBox::activated, this,
             [this] { Guard([this] { CbbEmployeesClick(); }); });
+    // Scrolled away from its cell it would stand over another row's.
+    for (QScrollBar *bar : {GrdMain->horizontalScrollBar(), GrdMain->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, CbbEmployees, &QWidget::hide);
 }
 
 void TFrmBooks::ModifyRecord(int ARow) {

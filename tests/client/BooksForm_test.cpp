@@ -10,6 +10,7 @@
 #include "RecordWindowTestSupport.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -163,6 +164,16 @@ TEST_F(BooksFormTest, EditorNeverOpensAndRefreshHidesTheCombo) {
     clickCell(QStringLiteral("会计"), row);
     ASSERT_TRUE(window->CbbEmployees->isVisible());
     window->RefreshTable();
+    EXPECT_FALSE(window->CbbEmployees->isVisible());
+
+    // So does scrolling the grid under it.
+    window->resize(500, 500);
+    QApplication::processEvents();
+    QScrollBar *bar = window->GrdMain->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    window->GrdMainSelectCell(window->GrdMain->ColOf(QStringLiteral("会计")), row);
+    ASSERT_TRUE(window->CbbEmployees->isVisible());
+    bar->setValue(bar->value() == 0 ? 1 : 0);
     EXPECT_FALSE(window->CbbEmployees->isVisible());
 }
 
