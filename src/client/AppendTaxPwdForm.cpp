@@ -1,19 +1,11 @@
 #include "AppendTaxPwdForm.h"
 
+#include "BusinessWindows.h"
 #include "ClientConnection.h"
 #include "CmAPI.h"
 #include "CmErrors.h"
-#include "CommonExports.h"
 #include "MBForm.h"
 #include "Record.h"
-
-namespace {
-
-QString CommonText(const char16_t *text) {
-    return text ? QString::fromUtf16(text) : QString();
-}
-
-} // namespace
 
 QString EncryptTaxPassword(const QString &plain) {
     const QString text = plain.trimmed();
@@ -52,8 +44,8 @@ void InvalidateOlderTaxPasswords(const QString &newId) {
                      QStringLiteral("update t_tax_pwd set is_invalid = 1,modify_user_id = "
                                     "%1,modify_date = getdate() where client_id = %2 "
                                     "and type_id = %3 and id <> %4")
-                         .arg(QuotedStr(CommonText(GetUserId())), QuotedStr(clientId),
-                              QuotedStr(typeId), QuotedStr(newId)));
+                         .arg(QuotedStr(business::UserId()), QuotedStr(clientId), QuotedStr(typeId),
+                              QuotedStr(newId)));
 }
 
 TFrmAppendTaxPwd::TFrmAppendTaxPwd(QWidget *owner, TEditingInfo *lpEditingInfo, bool bPreview,

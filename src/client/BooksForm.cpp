@@ -1,10 +1,10 @@
 #include "BooksForm.h"
 
+#include "BusinessWindows.h"
 #include "CmAPI.h"
 #include "KComboBox.h"
 #include "KGrid.h"
 #include "MBForm.h"
-#include "StatusMarks.h"
 
 #include <QScrollBar>
 

@@ -1,7 +1,7 @@
 #include "ComplaintProcessForm.h"
 
+#include "BusinessWindows.h"
 #include "KGrid.h"
-#include "StatusMarks.h"
 
 TFrmComplaintProcess::TFrmComplaintProcess(QWidget *owner, const QString &moduleCode)
     : TFrmCustomSort(owner, moduleCode) {

@@ -1,8 +1,8 @@
 #include "ConsultationForm.h"
 
+#include "BusinessWindows.h"
 #include "KGrid.h"
 #include "MBForm.h"
-#include "StatusMarks.h"
 
 TFrmConsultation::TFrmConsultation(QWidget *owner, const QString &moduleCode)
     : TFrmCustomSort(owner, moduleCode) {

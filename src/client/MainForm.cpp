@@ -15,9 +15,9 @@
 #include "EditorExports.h"
 #include "KTreeView.h"
 #include "MBForm.h"
+#include "MaterialForm.h"
 #include "TaxPwdForm.h"
 #include "TransferForm.h"
-#include "MaterialForm.h"
 #include "presence/WindowPresence.h"
 
 #include <QApplication>

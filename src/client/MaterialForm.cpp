@@ -1,9 +1,9 @@
 #include "MaterialForm.h"
 
+#include "BusinessWindows.h"
 #include "CmAPI.h"
 #include "KGrid.h"
 #include "MBForm.h"
-#include "StatusMarks.h"
 
 namespace {
 const QString ReturnedCaption = QStringLiteral("归还");

@@ -1,8 +1,8 @@
 #include "TransferForm.h"
 
+#include "BusinessWindows.h"
 #include "ClientConnection.h"
 #include "CmAPI.h"
-#include "CommonExports.h"
 #include "KGrid.h"
 #include "KTreeView.h"
 #include "MBForm.h"
@@ -10,11 +10,6 @@
 #include <QStatusBar>
 
 namespace {
-
-QString CurrentUserId() {
-    const char16_t *id = GetUserId();
-    return id ? QString::fromUtf16(id) : QString();
-}
 
 // A value read as a Boolean; a text that is none reads as false.
 bool ReadsAsTrue(const TField &field) {
@@ -45,7 +40,7 @@ void TFrmTransfer::OpenByNode(QTreeWidgetItem *node) {
     const bool own = code == OwnCategory;
     QString filter = MasterTable()->ForeignKeyFilterBy(code);
     if (own) {
-        const QString mine = QStringLiteral("create_user_id = ") + QuotedStr(CurrentUserId());
+        const QString mine = QStringLiteral("create_user_id = ") + QuotedStr(business::UserId());
         filter = filter.isEmpty() ? mine : filter + QStringLiteral(" and ") + mine;
     }
     {
@@ -72,7 +67,7 @@ bool TFrmTransfer::CanModifyTransfer() {
     // The grid shows the creator's name; who created the hand-over and
     // whether it is confirmed are read from the row itself.
     const QString id = RowKey(MasterTable(), GrdMaster->Row());
-    const QString user = CurrentUserId();
+    const QString user = business::UserId();
     bool allowed = false;
     TClientDataSet *dataSet = GetConnection()->DataSet();
     dataSet->Close();
@@ -121,21 +116,14 @@ void TFrmTransfer::DeleteDetail(int ARow) {
 
 void TFrmTransfer::GrdMasterCheckChange(int ACol, int ARow, bool AChecked, bool &CanChange) {
     Q_UNUSED(ACol);
-    // A confirmation is final.
-    if (AChecked) {
-        CanChange = false;
-        return;
-    }
-    if (AskYesNo(QStringLiteral("你确定确认当前的工作交接吗？")) != ID_YES) {
-        CanChange = false;
-        return;
-    }
-    // The cell flips only when the statement went through.
-    CanChange = false;
-    const QString id = RowKey(MasterTable(), ARow);
-    ExecuteStatement(*GetConnection()->DataSet(),
-                     QStringLiteral("update t_transfer set is_confirm = 1,modify_user_id = "
-                                    "%1,modify_date = getdate() where id = %2")
-                         .arg(QuotedStr(CurrentUserId()), QuotedStr(id)));
-    CanChange = true;
+    // A confirmation is final; the cell flips only when the statement went
+    // through.
+    business::MarkStatusOnce(AChecked, CanChange, QString(),
+                             QStringLiteral("你确定确认当前的工作交接吗？"), [this, ARow] {
+                                 const QString id = RowKey(MasterTable(), ARow);
+                                 return QStringLiteral(
+                                            "update t_transfer set is_confirm = 1,modify_user_id = "
+                                            "%1,modify_date = getdate() where id = %2")
+                                     .arg(QuotedStr(business::UserId()), QuotedStr(id));
+                             });
 }

@@ -1,4 +1,4 @@
-#include "StatusMarks.h"
+#include "BusinessWindows.h"
 
 #include "BaseForm.h"
 #include "ClientConnection.h"
