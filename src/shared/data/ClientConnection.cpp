@@ -12,6 +12,8 @@ namespace {
 // deliverable with hidden symbols, so each holds its own.
 struct TConnectionHolder {
     std::unique_ptr<TClientConnection> Connection;
+    // The program folder whose config.ini named the connection's server.
+    QString Folder;
     bool PostRoutineAdded = false;
 
     ~TConnectionHolder();
@@ -90,8 +92,14 @@ void TClientConnection::ExecuteCommand(const QString &provider, const QString &c
 
 TClientConnection *GetConnection() {
     TConnectionHolder &state = holder();
+    const QString folder = GetAppPath();
+    // A host that moved the program folder moved config.ini and so, perhaps,
+    // the server: every library's connection follows, not only the host's.
+    if (state.Connection && state.Folder != folder)
+        state.Connection.reset();
     if (!state.Connection) {
         state.Connection = std::make_unique<TClientConnection>();
+        state.Folder = folder;
         if (!state.PostRoutineAdded && QCoreApplication::instance()) {
             qAddPostRoutine(freeAtApplicationEnd);
             state.PostRoutineAdded = true;

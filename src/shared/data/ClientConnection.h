@@ -52,7 +52,9 @@ private:
 
 // The connection of this program or library, created on the first call. When
 // creating it fails the error reaches the caller and the next call tries
-// again.
+// again. A connection belongs to the program folder it read config.ini from:
+// after SetAppPath (by the host or any library of the process) moved the
+// folder, the next call closes it and connects as the new config.ini says.
 TClientConnection *GetConnection();
 // Closes and frees the connection (done at unload); the next GetConnection
 // creates a new one.

@@ -94,3 +94,34 @@ TEST_F(ConnectionsTest, TwoDeliverablesInOneProcessHoldSeparateConnectionsAndSes
     a.Free();
     b.Free();
 }
+
+// A library's connection belongs to the program folder whose config.ini named
+// its server: when the host moves the folder (as a test fixture does for each
+// server it starts), the library connects as the new config.ini says, and
+// back again, instead of keeping a connection to a server that may be gone.
+TEST_F(ConnectionsTest, ALibrarysConnectionFollowsTheProgramFolder) {
+    Deliverable a(QStringLiteral("connliba"));
+    ASSERT_TRUE(a.load()) << a.Library.errorString().toStdString();
+    const QString appPath = GetAppPath();
+    ASSERT_NE(a.Connect(utf16(appPath)), 0u);
+    ASSERT_EQ(a.execute(QStringLiteral("create temp table h3_moved(n int)")), QString());
+    ASSERT_EQ(a.execute(QStringLiteral("insert into h3_moved(n) values(1)")), QString());
+
+    // Another folder whose config.ini names a port nobody listens on.
+    QTemporaryDir other;
+    SetAppPath(other.path());
+    ASSERT_TRUE(WriteConfigValue(QStringLiteral("Server"), QStringLiteral("Server"),
+                                 QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(
+        WriteConfigValue(QStringLiteral("Server"), QStringLiteral("Port"), QStringLiteral("1")));
+    const QString refused = a.execute(QStringLiteral("insert into h3_moved(n) values(2)"));
+    SetAppPath(appPath);
+    EXPECT_NE(refused, QString());
+
+    // Back in the first folder: a new session, without the temporary table.
+    EXPECT_NE(a.execute(QStringLiteral("insert into h3_moved(n) values(3)")), QString());
+    EXPECT_EQ(a.execute(QStringLiteral("create temp table h3_moved(n int)")), QString());
+    // This program's own connection follows the folder the same way.
+    EXPECT_EQ(GetConnection()->Port(), quint16(Server->port()));
+    a.Free();
+}
