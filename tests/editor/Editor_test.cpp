@@ -313,7 +313,11 @@ TEST_F(EditorTest, NullRecordAndUnknownOperationAreRefusedWithANote) {
 }
 
 // Preview reads nothing from the server: it runs with the server stopped.
-TEST_F(EditorTest, PreviewNeverContactsTheServerAndItsSaveDoesNothing) {
+// Stopping it breaks every connection made to it (the libraries' too), so
+// this runs in a suite of its own, with a server of its own.
+class EditorPreviewTest : public EditorTest {};
+
+TEST_F(EditorPreviewTest, PreviewNeverContactsTheServerAndItsSaveDoesNothing) {
     Connected.server()->stop();
     const QString file = GetAppPath() + QStringLiteral("Book.dm");
     TNoteRecorder::clear();
