@@ -42,7 +42,24 @@ inline void adminLogin(QDialog *window) {
 class ListWindowTest : public testsupport::ConnectedServerTest {
 protected:
     static void SetUpTestSuite() {
+        installShippedData();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        InitCommonDLL(0);
+        TNoteRecorder::setShowWindows(false);
+        TNoteRecorder::presetModal(QStringLiteral("TFrmLogin"), &adminLogin);
+        ASSERT_TRUE(Login());
+    }
+    static void TearDownTestSuite() {
+        LogOut();
+        testsupport::ConnectedServerTest::TearDownTestSuite();
+    }
+    // A server for the suite running with the shipped config.ini, the
+    // shipped mapping files in this program's folder; nobody logged in.
+    static void installShippedData() {
         testsupport::ConnectedServerTest::SetUpTestSuite();
+        if (::testing::Test::HasFatalFailure())
+            return;
         // The shipped providers, with window classes of this server's own.
         testsupport::ServerProcess *server = Connected.server();
         const QString shipped = testsupport::sourceDir() + QStringLiteral("/data/");
@@ -57,14 +74,6 @@ protected:
         for (const QString &file : QDir(shipped + QStringLiteral("Profiles"))
                                        .entryList({QStringLiteral("*.dm")}, QDir::Files))
             QFile::copy(shipped + QStringLiteral("Profiles/") + file, profiles + file);
-        InitCommonDLL(0);
-        TNoteRecorder::setShowWindows(false);
-        TNoteRecorder::presetModal(QStringLiteral("TFrmLogin"), &adminLogin);
-        ASSERT_TRUE(Login());
-    }
-    static void TearDownTestSuite() {
-        LogOut();
-        testsupport::ConnectedServerTest::TearDownTestSuite();
     }
     static QString profile(const QString &file) {
         return GetAppPath() + QStringLiteral("Profiles/") + file;
