@@ -5,6 +5,7 @@
 #   x11_prepare_app BIN    -> APP, PORT (a copy of the runnable folder)
 #   x11_start_display      || exit 77   -> DISPLAY (with a window manager)
 #   x11_wait_window --name TEXT|--class NAME [seconds] -> window id
+#   x11_wait_gone ID [seconds]           (until the window is no longer shown)
 #   x11_cleanup            (from the caller's EXIT trap)
 
 X11_PIDS=()
@@ -66,6 +67,16 @@ x11_wait_window() { # (--name TEXT | --class NAME) [seconds] [id to pass over]
             echo "$id"
             return 0
         fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# Waits until a window is no longer shown; false after the time limit.
+x11_wait_gone() { # id [seconds]
+    local id="$1" limit="${2:-10}" _
+    for _ in $(seq $((limit * 20))); do
+        xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$id" || return 0
         sleep 0.05
     done
     return 1
