@@ -26,15 +26,6 @@ using namespace listtest;
 
 namespace {
 
-// Where the preset save dialog writes the export.
-QString ExportTarget;
-void chooseExportTarget(QDialog *window) {
-    auto *dialog = qobject_cast<QFileDialog *>(window);
-    ASSERT_NE(dialog, nullptr);
-    dialog->selectFile(ExportTarget);
-    window->done(QDialog::Accepted);
-}
-
 // A composite search typed as a user does: one condition 姓名 相似 "O'N".
 // The window and its grid come from the common library, so they are driven
 // through Qt's own classes, names and slots.

@@ -9,7 +9,6 @@
 #include "MainForm.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -65,18 +64,10 @@ const TListHalf Halves[] = {
 // What the window showed, read while it is open (modal windows are driven
 // without a loop, so the checks run in the preset action).
 const TListHalf *Half = nullptr;
-QString ExportFile;
 QStringList Seen;
 
 template <class T> T *child(QWidget *window, const char *name) {
     return window->findChild<T *>(QString::fromLatin1(name));
-}
-
-void chooseExportFile(QDialog *window) {
-    auto *dialog = qobject_cast<QFileDialog *>(window);
-    ASSERT_NE(dialog, nullptr);
-    dialog->selectFile(ExportFile);
-    window->done(QDialog::Accepted);
 }
 
 void inspectListWindow(QDialog *window) {
@@ -115,7 +106,7 @@ void inspectListWindow(QDialog *window) {
     TNoteRecorder::clearAnswers();
     Seen.append(QStringLiteral("rows kept %1").arg(grid->RowCount() == rows));
     // Export works.
-    TNoteRecorder::presetModal(QStringLiteral("QFileDialog"), &chooseExportFile);
+    TNoteRecorder::presetModal(QStringLiteral("QFileDialog"), &chooseExportTarget);
     child<QAction>(window, Half->Export)->trigger();
     Seen.append(TNoteRecorder::texts().join(u'|'));
 }
@@ -171,7 +162,7 @@ protected:
         TNoteRecorder::clear();
         Seen.clear();
         Half = &GetParam();
-        ExportFile = FExportDir.path() + QStringLiteral("/list.xls");
+        ExportTarget = FExportDir.path() + QStringLiteral("/list.xls");
     }
     void TearDown() override {
         if (FWindow) {
@@ -213,7 +204,7 @@ TEST_P(ExportOnlyRoleTest, ListWindowOffersExportButNoAddModifyOrDelete) {
                            QString::fromLatin1(Half->Delete) + QStringLiteral(" hidden"),
                            QString::fromLatin1(Half->Export) + QStringLiteral(" shown enabled"),
                            QStringLiteral("rows kept 1"), QStringLiteral("导出成功")}));
-    EXPECT_TRUE(QFileInfo(ExportFile).size() > 0);
+    EXPECT_TRUE(QFileInfo(ExportTarget).size() > 0);
     // Nothing was deleted or changed, so nothing but the login was logged.
     EXPECT_EQ(selectFirst(QStringLiteral("select count(*) from t_company")), QStringLiteral("1"));
     EXPECT_EQ(selectFirst(QStringLiteral("select count(*) from t_contact_enterprise")),

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QUuid>
@@ -37,6 +38,15 @@ inline void adminLogin(QDialog *window) {
         ->setEditText(QStringLiteral("超级管理员"));
     window->findChild<QLineEdit *>(QStringLiteral("EdtPwd"))->setText(QStringLiteral("1"));
     QMetaObject::invokeMethod(window, "BtnLoginClick");
+}
+
+// Where the save dialog, preset with chooseExportTarget, writes an export.
+inline QString ExportTarget;
+inline void chooseExportTarget(QDialog *window) {
+    auto *dialog = qobject_cast<QFileDialog *>(window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(ExportTarget);
+    window->done(QDialog::Accepted);
 }
 
 class ListWindowTest : public testsupport::ConnectedServerTest {
