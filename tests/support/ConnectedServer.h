@@ -2,7 +2,10 @@
 
 // A real server for a whole test suite, with this test program's own client
 // connection pointed at it: the program folder is moved to a temporary folder
-// whose config.ini names the server's host and port.
+// whose config.ini names the server's host and port. The libraries loaded by
+// the program (libcommon.so, libeditor.so) hold connections of their own;
+// these follow the moved folder on their next use, so no suite reaches the
+// stopped server of an earlier one.
 //
 //   static void SetUpTestSuite() { ASSERT_TRUE(Connected.start()) << Connected.log(); }
 //   static void TearDownTestSuite() { Connected.stop(); }
