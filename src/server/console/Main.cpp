@@ -63,6 +63,17 @@ QString DialogFile(TMaintenanceOp op, const QString &proposed) {
 
 } // namespace
 
+// The console's picture in every size the package installs for the hicolor
+// theme; the resources live in this static library, so they are registered
+// here before the first use.
+static QIcon ServerConsoleIcon() {
+    Q_INIT_RESOURCE(ServerIcons);
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/finance-server-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 namespace serverconsole {
 
 TFrmMain::TFrmMain(TDataEngine &engine, int port, QWidget *parent)
@@ -71,6 +82,7 @@ TFrmMain::TFrmMain(TDataEngine &engine, int port, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint);
     setFixedSize(FormWidth, FormHeight);
+    setWindowIcon(ServerConsoleIcon());
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(0xE3, 0xE3, 0xE3));
@@ -94,7 +106,7 @@ TFrmMain::TFrmMain(TDataEngine &engine, int port, QWidget *parent)
 
     TriMain = new QSystemTrayIcon(this);
     TriMain->setObjectName(QStringLiteral("TriMain"));
-    TriMain->setIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+    TriMain->setIcon(ServerConsoleIcon());
     TriMain->setContextMenu(PmTray);
     connect(TriMain, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {

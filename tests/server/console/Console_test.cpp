@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QImage>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,6 +164,21 @@ TEST_F(ConsoleTest, TrayMenuShowsAndHides) {
     FWindow->mniShow->trigger();
     EXPECT_TRUE(FWindow->isHidden());
     EXPECT_EQ(FWindow->mniQuit->text(), QStringLiteral("退出(&Q)"));
+}
+
+// The tray and the window show the system's own server picture, in every
+// size the package installs for the icon theme, rather than a style's icon.
+TEST_F(ConsoleTest, TrayAndWindowShowTheServerIcon) {
+    const QList<QSize> sizes = FWindow->TriMain->icon().availableSizes();
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    const QImage tray = FWindow->TriMain->icon().pixmap(QSize(32, 32)).toImage();
+    const QImage window = FWindow->windowIcon().pixmap(QSize(32, 32)).toImage();
+    ASSERT_FALSE(tray.isNull());
+    EXPECT_EQ(tray.convertToFormat(QImage::Format_ARGB32),
+              window.convertToFormat(QImage::Format_ARGB32));
+    // The picture's green ground, not a style's computer symbol.
+    EXPECT_EQ(tray.pixelColor(3, 16).rgb() & 0xFFFFFF, 0x17755Au);
 }
 
 TEST_F(ConsoleTest, BackupAndRestoreThroughTheWindow) {
