@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QRadioButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
