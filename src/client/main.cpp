@@ -6,11 +6,15 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QIcon>
 #include <QTimer>
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Finance"));
+    // The menu entry of the installed package and its icon from the theme.
+    QGuiApplication::setDesktopFileName(QStringLiteral("finance"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("finance")));
 
     InitCommonDLL(0);
     ShowSplashWindow();

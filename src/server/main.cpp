@@ -228,6 +228,7 @@ int main(int argc, char **argv) {
     } else {
         auto *gui = static_cast<QApplication *>(&app);
         gui->setQuitOnLastWindowClosed(false);
+        QGuiApplication::setDesktopFileName(QStringLiteral("finance-server"));
         InitCommonDLL(0);
         console = std::make_unique<TFrmMain>(*server.engine(), server.serverPort());
         console->FormCreate();

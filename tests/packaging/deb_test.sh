@@ -155,6 +155,10 @@ expect "the database folder belongs to the system user" \
     test "$(stat -c %U "$STATE/Data")" = "$PACKAGE"
 expect "the service is disabled" \
     test ! -e /etc/systemd/system/multi-user.target.wants/finance-server.service
+if command -v systemd-analyze >/dev/null; then
+    systemd-analyze verify /lib/systemd/system/finance-server.service ||
+        fail "systemd-analyze finds fault with the service unit"
+fi
 
 # A server window class of this run's own, so that no other server on the
 # machine (tests running beside this one) is taken for this one.
