@@ -51,7 +51,6 @@ done
 ! getent passwd "$PACKAGE" >/dev/null || skip "the user $PACKAGE exists; the test leaves it alone"
 
 WORK="$(mktemp -d /tmp/finance-deb-test.XXXXXX)"
-chmod 0755 "$WORK"
 SERVER_PID=""
 INSTALLED=0
 # cpack's install step writes install_manifest.txt into the build tree: what
@@ -167,7 +166,6 @@ sed -i "s/^ServerWindow=.*/ServerWindow=$CLASS/" "$CONF"
 
 start_server() {
     : >"$WORK/server.log"
-    chmod 0666 "$WORK/server.log"
     (cd / && exec setpriv --reuid="$PACKAGE" --regid="$PACKAGE" --init-groups \
         env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$STATE" \
         "$PROGRAMS/Server" --headless --port 0) >>"$WORK/server.log" 2>&1 &
@@ -182,6 +180,15 @@ start_server() {
     [ -n "$PORT" ] || { cat "$WORK/server.log"; fail "the server did not start listening"; }
     expect "the server runs as $PACKAGE" test "$(ps -o user= -p "$SERVER_PID")" = "$PACKAGE"
 }
+# SIGTERM is a clean stop: exit code 0 and "stopped" in the log.
+stop_server_cleanly() {
+    local rc=0
+    kill -TERM "$SERVER_PID"
+    wait "$SERVER_PID" || rc=$?
+    SERVER_PID=""
+    [ "$rc" = 0 ] || { cat "$WORK/server.log"; fail "the server ended with $rc on SIGTERM"; }
+    expect "the server logged its stop" grep -q 'stopped' "$WORK/server.log"
+}
 sql() { (cd / && "$PROGRAMS/finance-sql" --host 127.0.0.1 --port "$PORT" "$@"); }
 
 echo "== the installed server and finance-sql"
@@ -191,7 +198,7 @@ sql --exec "insert into t_package_probe (name) values ('O''Neil 保留')"
 expect "the query answers" grep -qx "O'Neil 保留" <<<"$(sql "select name from t_package_probe")"
 expect "the database lies under $STATE" test -f "$DATABASE"
 expect "the database belongs to the system user" test "$(stat -c %U "$DATABASE")" = "$PACKAGE"
-stop_server
+stop_server_cleanly
 
 echo "== reinstall keeps a changed config.ini and the database"
 sed -i 's/^MaxSessionsPerAddress=.*/MaxSessionsPerAddress=7/' "$CONF"
@@ -201,7 +208,7 @@ expect "the server class kept" grep -qx "ServerWindow=$CLASS" "$CONF"
 expect "config.ini still reached by its link" test "$(readlink -f "$PROGRAMS/config.ini")" = "$CONF"
 start_server
 expect "the data kept" grep -qx "O'Neil 保留" <<<"$(sql "select name from t_package_probe")"
-stop_server
+stop_server_cleanly
 
 echo "== remove leaves the database and config.ini"
 dpkg -r "$PACKAGE" </dev/null
