@@ -154,6 +154,21 @@ expect "the database folder belongs to the system user" \
     test "$(stat -c %U "$STATE/Data")" = "$PACKAGE"
 expect "the service is disabled" \
     test ! -e /etc/systemd/system/multi-user.target.wants/finance-server.service
+# Every program and library finds its libraries (the private ones next to it).
+for file in "$PROGRAMS"/*; do
+    [ -f "$file" ] && [ ! -L "$file" ] && file -b "$file" | grep -q '^ELF' || continue
+    ! ldd "$file" | grep -q 'not found' || { ldd "$file"; fail "$file misses a library"; }
+done
+# The menu entries start installed programs and show installed icons.
+for entry in /usr/share/applications/finance.desktop /usr/share/applications/finance-server.desktop; do
+    program="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")"
+    icon="$(sed -n 's/^Icon=//p' "$entry")"
+    expect "$entry starts $program" test -x "$program"
+    for size in 16x16 32x32 48x48 256x256 scalable; do
+        ls /usr/share/icons/hicolor/$size/apps/"$icon".* >/dev/null 2>&1 ||
+            fail "$entry: no $size icon $icon"
+    done
+done
 if command -v systemd-analyze >/dev/null; then
     systemd-analyze verify /lib/systemd/system/finance-server.service ||
         fail "systemd-analyze finds fault with the service unit"
