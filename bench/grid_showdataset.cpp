@@ -18,6 +18,10 @@
 //       grid and the copied one taking turns page by page.
 //   BM_ScrollTopToBottom       every page of the list rendered, top to bottom.
 //
+// BENCH_PAGES sets the pages of BM_PageDownByTurns (default 2000), so that a
+// run under callgrind stays short; BENCH_SIDE=0 pages only the shown grid,
+// BENCH_SIDE=1 only the copied one, so that callgrind counts each alone.
+//
 // Run: build/bench/bench_grid_showdataset --benchmark_filter=GridVsTableView
 
 #include "ClientDataSet.h"
@@ -360,7 +364,11 @@ BENCHMARK(BM_ReadTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
 // Page down + paint through 300,000 rows, the shown grid and the grid with
 // copied texts taking turns page by page, so that both see the same machine.
 void BM_PageDownByTurns(benchmark::State &state) {
-    constexpr int Pages = 2000;
+    const int Pages = qEnvironmentVariableIntValue("BENCH_PAGES") > 0
+                          ? qEnvironmentVariableIntValue("BENCH_PAGES")
+                          : 2000;
+    const int onlySide =
+        qEnvironmentVariableIsSet("BENCH_SIDE") ? qEnvironmentVariableIntValue("BENCH_SIDE") : -1;
     TClientDataSet dataSet;
     Fetch(dataSet, ReplyPayload(MakePacket(300000)));
     const QStringList fields = FieldNames();
@@ -374,6 +382,8 @@ void BM_PageDownByTurns(benchmark::State &state) {
         for (int page = 0; page < Pages; ++page) {
             for (int i = 0; i < 2; ++i) {
                 const int side = (page + i) % 2;
+                if (onlySide >= 0 && side != onlySide)
+                    continue;
                 TThreadTimer timer;
                 timer.start();
                 PageDown(sides[side]);

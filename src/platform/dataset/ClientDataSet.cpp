@@ -2,7 +2,11 @@
 
 #include "CmErrors.h"
 
+#include <QLocale>
 #include <QtMath>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 
 // ---------------------------------------------------------------- TField
 
@@ -31,12 +35,99 @@ QString TField::AsString() const {
     return TextOf(Value());
 }
 
+namespace {
+
+// The text QString::number(value, 'g', QLocale::FloatingPointShortest) gives
+// (as a double's general conversion does), made from the shortest digits
+// std::to_chars finds: the decimal form unless the exponent form is shorter,
+// an exponent of at least two digits with its sign; zero has no sign.
+QString ShortestText(double value) {
+    if (value == 0)
+        return QStringLiteral("0");
+    if (!std::isfinite(value))
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    char scientific[32];
+    const auto written = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                       std::chars_format::scientific);
+    if (written.ec != std::errc())
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    // "-d.ddde+XX": sign, digits without the point, exponent.
+    const char *at = scientific;
+    const bool negative = *at == '-';
+    if (negative)
+        ++at;
+    char digits[24];
+    int digitCount = 0;
+    for (; at < written.ptr && *at != 'e'; ++at) {
+        if (*at != '.')
+            digits[digitCount++] = *at;
+    }
+    int exponent = 0;
+    std::from_chars(at + 1 + (at[1] == '+'), written.ptr, exponent);
+    const int point = exponent + 1; // digits before the decimal point
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    const int exponentSize = digitCount + (digitCount > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+    const int decimalSize = point <= 0           ? 2 - point + digitCount
+                            : point < digitCount ? digitCount + 1
+                                                 : point;
+    const bool decimal = decimalSize <= exponentSize;
+    char text[64];
+    int size = 0;
+    if (negative)
+        text[size++] = '-';
+    if (!decimal) {
+        text[size++] = digits[0];
+        if (digitCount > 1) {
+            text[size++] = '.';
+            for (int i = 1; i < digitCount; ++i)
+                text[size++] = digits[i];
+        }
+        text[size++] = 'e';
+        text[size++] = exponent < 0 ? '-' : '+';
+        if (magnitude < 10)
+            text[size++] = '0';
+        size = int(std::to_chars(text + size, text + sizeof text, magnitude).ptr - text);
+    } else if (point <= 0) {
+        text[size++] = '0';
+        text[size++] = '.';
+        for (int i = point; i < 0; ++i)
+            text[size++] = '0';
+        for (int i = 0; i < digitCount; ++i)
+            text[size++] = digits[i];
+    } else {
+        for (int i = 0; i < std::max(point, digitCount); ++i) {
+            if (i == point)
+                text[size++] = '.';
+            text[size++] = i < digitCount ? digits[i] : '0';
+        }
+    }
+    return QString::fromLatin1(text, size);
+}
+
+} // namespace
+
 QString TField::TextOf(const QVariant &value) {
-    if (!value.isValid() || value.isNull())
+    // The kinds a reply holds are read in place: the same texts as the
+    // general conversion gives, without its look-up of a converter. A null
+    // value of these kinds holds a default value, which reads as empty too.
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
         return QString();
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    return value.toString();
+    case QMetaType::QString:
+        return *static_cast<const QString *>(value.constData());
+    case QMetaType::LongLong:
+        return value.isNull() ? QString()
+                              : QString::number(*static_cast<const qlonglong *>(value.constData()));
+    case QMetaType::Double:
+        return value.isNull() ? QString()
+                              : ShortestText(*static_cast<const double *>(value.constData()));
+    case QMetaType::Bool:
+        return value.isNull()                                  ? QString()
+               : *static_cast<const bool *>(value.constData()) ? QStringLiteral("True")
+                                                               : QStringLiteral("False");
+    default:
+        return value.isNull() ? QString() : value.toString();
+    }
 }
 
 int TField::AsInteger() const {

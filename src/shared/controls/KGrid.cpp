@@ -391,7 +391,7 @@ void TKGrid::SetCellByCaption(const QString &caption, int row, const QString &te
 }
 
 QString TKGrid::DisplayText(int col, int row) const {
-    const QString &text = FCells.Cell(col, row);
+    QString text = FCells.Cell(col, row);
     if (FDelimiter.isNull())
         return text;
     const qsizetype at = text.indexOf(FDelimiter);

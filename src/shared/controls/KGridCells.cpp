@@ -20,7 +20,13 @@ void RotateRow(Iterator first, qsizetype from, qsizetype to, qsizetype width) {
 } // namespace
 
 QString TKGridCells::ValueText(const QVariant &value) {
-    return TField::TextOf(value).trimmed();
+    QString text = TField::TextOf(value);
+    // Most texts have nothing to trim: they are handed on as they are (read
+    // through a const reference, which does not detach a shared text).
+    const QString &read = text;
+    if (read.isEmpty() || (!read.front().isSpace() && !read.back().isSpace()))
+        return text;
+    return std::move(text).trimmed();
 }
 
 void TKGridCells::SetColCount(int count) {

@@ -3,7 +3,12 @@
 #include "LocalFilter.h"
 #include "TestSupport.h"
 
+#include <QtMath>
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 
 using namespace testsupport;
 
@@ -207,6 +212,60 @@ TEST(ClientDataSetTest, NavigationAndFields) {
     EXPECT_TRUE(kept.IsNull());
     EXPECT_EQ(kept.FieldName(), QString());
     EXPECT_EQ(kept.AsString(), QString());
+}
+
+// The text of a value read in place is the general conversion's text, for
+// every kind a reply holds (and nulls of each kind read as empty).
+TEST(ClientDataSetTest, TextOfIsTheGeneralConversion) {
+    const auto general = [](const QVariant &value) {
+        if (!value.isValid() || value.isNull())
+            return QString();
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return value.toString();
+    };
+    QList<QVariant> values = {QVariant(),
+                              QVariant(QMetaType::fromType<QString>()),
+                              QVariant(QMetaType::fromType<qlonglong>()),
+                              QVariant(QMetaType::fromType<double>()),
+                              QVariant(QMetaType::fromType<bool>()),
+                              QString(),
+                              QStringLiteral(" 客户 "),
+                              true,
+                              false,
+                              QByteArray("bytes"),
+                              int(-7),
+                              std::numeric_limits<qlonglong>::min(),
+                              std::numeric_limits<qlonglong>::max(),
+                              0.0,
+                              -0.0,
+                              qInf(),
+                              -qInf(),
+                              qQNaN(),
+                              std::numeric_limits<double>::min(),
+                              std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::denorm_min()};
+    // Numbers around every power of ten where the decimal and the exponent
+    // forms meet, and amounts with many decimals.
+    for (int exponent = -20; exponent <= 20; ++exponent) {
+        const double power = std::pow(10.0, exponent);
+        for (const double factor : {1.0, 1.5, 9.999, 12.5, 123456.789, 0.1 + 0.2})
+            values << power * factor << -power * factor;
+        values << qlonglong(power > 9e18 ? 0 : qlonglong(power));
+    }
+    for (int i = 0; i < 2000; ++i)
+        values << i * 13.37 << i * 0.01 << qlonglong(i) * 1000003 - 1000000;
+    // Any bit pattern, and amounts with two to four decimals.
+    std::mt19937_64 random(20240229);
+    for (int i = 0; i < 20000; ++i) {
+        const quint64 bits = random();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        values << any << double(qint64(random() % 2000000000) - 1000000000) / 100
+               << double(random() % 100000000) / 10000;
+    }
+    for (const QVariant &value : values)
+        EXPECT_EQ(TField::TextOf(value), general(value)) << qPrintable(general(value));
 }
 
 TEST(ClientDataSetTest, DeleteRemovesTheCurrentRowLocally) {
