@@ -288,6 +288,7 @@ void TSqliteDatabase::raise(const QString &sql, int code, QString message) const
 void TSqliteDatabase::runScript(const QString &sql) {
     if (!FDb)
         throw ECmError(QStringLiteral("数据库未打开"));
+    FInterruptReason.clear();
     char *error = nullptr;
     const int rc = sqlite3_exec(FDb, sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {

@@ -53,7 +53,12 @@ public:
     TEngineLimits limits() const { return FLimits; }
     // Consulted while a statement runs and while it waits for a lock; a
     // statement it stops fails with the reason it gave.
-    void setInterruptCheck(TInterruptCheck check) override { FInterruptCheck = std::move(check); }
+    // A new check starts with no reason to stop: a reason left by the last
+    // session's interrupted statement would stop the next session's work.
+    void setInterruptCheck(TInterruptCheck check) override {
+        FInterruptCheck = std::move(check);
+        FInterruptReason.clear();
+    }
 
     // The schema version of the file as it is now (-1 when unreadable).
     int currentSchemaVersion() { return schemaVersion(); }

@@ -120,6 +120,28 @@ TEST_F(HardenedEngineTest, InterruptCheckStopsRunningAndWaitingStatements) {
     FDb.run(QStringLiteral("insert into t_log(id, activity) values(newid(), 'x')"));
 }
 
+// A connection whose statement was stopped, handed to the next session (a new
+// check), does the server's own work in full: the reason to stop is not kept.
+TEST_F(HardenedEngineTest, ConnectionForgetsTheReasonItsLastStatementStopped) {
+    FDb.setInterruptCheck([] { return QStringLiteral("client gone"); });
+    EXPECT_EQ(errorOf([&] { FDb.run(Endless); }), QStringLiteral("client gone"));
+    FDb.setInterruptCheck(nullptr);
+    EXPECT_EQ(errorOf([&] {
+                  FDb.runScript(QStringLiteral(
+                      "create table t_extra(id int, paid bit); "
+                      "insert into t_extra with recursive n(i) as (select 1 union all select "
+                      "i + 1 from n where i < 5000) select i, i % 2 from n;"));
+                  FDb.prepareSchema();
+              }),
+              QString());
+    EXPECT_EQ(FDb.run(QStringLiteral("select count(*) from t_extra")).Rows[0][0].toInt(), 5000);
+    EXPECT_EQ(FDb.run(QStringLiteral("select count(*) from sqlite_schema where type = 'trigger' "
+                                     "and name like 'trg_bit_t_extra_paid_%'"))
+                  .Rows[0][0]
+                  .toInt(),
+              2);
+}
+
 class RegistrationFaultTest : public HardenedEngineTest,
                               public ::testing::WithParamInterface<const char *> {
 protected:
