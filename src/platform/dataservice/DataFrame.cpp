@@ -1,6 +1,7 @@
 #include "DataFrame.h"
 
 #include <QCborValue>
+#include <QIODevice>
 #include <QtEndian>
 
 namespace dataservice {
@@ -37,6 +38,25 @@ void TFrameReader::append(const QByteArray &bytes) {
     const qint64 length = pendingLength();
     if (!hadHeader && length >= 0 && length <= FMaxPayload)
         FBuffer.reserve(qsizetype(FStart + FrameHeaderSize + length));
+}
+
+qint64 TFrameReader::readFrom(QIODevice &device) {
+    if (FStart > 0) {
+        FBuffer.remove(0, FStart);
+        FStart = 0;
+    }
+    const qint64 wanted = qMin(device.bytesAvailable(), qMax<qint64>(bytesWanted(), 1));
+    if (wanted <= 0)
+        return 0;
+    const bool hadHeader = available() >= FrameHeaderSize;
+    const qsizetype before = FBuffer.size();
+    FBuffer.resize(before + qsizetype(wanted));
+    const qint64 read = device.read(FBuffer.data() + before, wanted);
+    FBuffer.resize(before + qMax<qint64>(read, 0));
+    const qint64 length = pendingLength();
+    if (!hadHeader && length >= 0 && length <= FMaxPayload)
+        FBuffer.reserve(qsizetype(FrameHeaderSize + length));
+    return read;
 }
 
 qint64 TFrameReader::bytesWanted() const {

@@ -15,6 +15,8 @@
 #include <QCborMap>
 #include <QString>
 
+class QIODevice;
+
 namespace dataservice {
 
 constexpr char FrameMagic0 = 'F';
@@ -51,6 +53,11 @@ public:
     explicit TFrameReader(qint64 maxPayload) : FMaxPayload(maxPayload) {}
 
     void append(const QByteArray &bytes);
+    // Reads what the device has, but no more than the frame being received
+    // still wants, straight into the buffer (room for the whole frame is
+    // made once its header is in). Returns the bytes read, -1 on a device
+    // error.
+    qint64 readFrom(QIODevice &device);
     // Bytes still missing from the frame being received (its header first);
     // reading no more than that keeps the buffer at one frame.
     qint64 bytesWanted() const;

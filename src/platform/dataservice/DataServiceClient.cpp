@@ -106,7 +106,9 @@ TReply TDataServiceClient::call(const QCborMap &request) {
             return reply;
         }
         if (FSocket->bytesAvailable() > 0) {
-            reader.append(FSocket->readAll());
+            // A frame at a time, so that its bytes become the payload in place.
+            if (reader.readFrom(*FSocket) < 0)
+                fail(QStringLiteral("与服务器的连接已断开"));
             continue;
         }
         if (deadline.hasExpired())

@@ -13,6 +13,7 @@ namespace dataservice {
 bool isValidUtf8(const char *bytes, qsizetype size) {
     const auto *p = reinterpret_cast<const uchar *>(bytes);
     const uchar *end = p + size;
+    auto continuation = [](uchar byte) { return (byte & 0xc0) == 0x80; };
     while (p < end) {
         // Runs of ASCII, eight bytes at a time.
         while (end - p >= 8) {
@@ -29,34 +30,25 @@ bool isValidUtf8(const char *bytes, qsizetype size) {
             ++p;
             continue;
         }
-        int extra;
-        uint min;
-        uint code;
-        if ((lead & 0xe0) == 0xc0) {
-            extra = 1;
-            min = 0x80;
-            code = lead & 0x1f;
-        } else if ((lead & 0xf0) == 0xe0) {
-            extra = 2;
-            min = 0x800;
-            code = lead & 0x0f;
-        } else if ((lead & 0xf8) == 0xf0) {
-            extra = 3;
-            min = 0x10000;
-            code = lead & 0x07;
-        } else {
+        // The second byte's range rules out overlong forms (E0, F0),
+        // surrogates (ED) and code points above U+10FFFF (F4); leads C0, C1
+        // and from F5 on never start a valid sequence.
+        if (lead < 0xc2 || lead > 0xf4)
             return false;
-        }
-        if (end - p <= extra)
+        const int length = lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        if (end - p < length)
             return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3f);
-        }
-        if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        const uchar second = p[1];
+        if (!continuation(second))
             return false;
-        p += extra + 1;
+        if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second >= 0xa0) ||
+            (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second >= 0x90))
+            return false;
+        if (length >= 3 && !continuation(p[2]))
+            return false;
+        if (length == 4 && !continuation(p[3]))
+            return false;
+        p += length;
     }
     return true;
 }
@@ -360,29 +352,32 @@ public:
         return true;
     }
 
-    bool cell(QVariant &result) {
+    // Reads one cell and appends it to the row, made in its place there.
+    bool cell(TDataRow &row) {
         const uchar initial = FPos < FEnd ? *FPos : 0;
         int major;
         quint64 argument;
         bool indefinite;
         switch (initial) {
         case 0xf4:
-            ++FPos;
-            result = false;
-            return true;
         case 0xf5:
             ++FPos;
-            result = true;
+            row.emplaceBack(initial == 0xf5);
             return true;
         case 0xf6:
         case 0xf7:
             ++FPos;
-            result = QVariant();
+            row.emplaceBack();
             return true;
         case 0xf9:
         case 0xfa:
-        case 0xfb:
-            return real(result);
+        case 0xfb: {
+            double value;
+            if (!real(value))
+                return false;
+            row.emplaceBack(value);
+            return true;
+        }
         default:
             break;
         }
@@ -392,20 +387,20 @@ public:
             qint64 value;
             if (!integer(value))
                 return false;
-            result = QVariant::fromValue<qint64>(value);
+            row.emplaceBack(qlonglong(value));
             return true;
         }
         case 3: {
             QString value;
             if (!text(value))
                 return false;
-            result = std::move(value);
+            row.emplaceBack(value);
             return true;
         }
         case 2: {
             if (!head(major, argument, indefinite) || indefinite || quint64(FEnd - FPos) < argument)
                 return false;
-            result = QByteArray(reinterpret_cast<const char *>(FPos), qsizetype(argument));
+            row.emplaceBack(QByteArray(reinterpret_cast<const char *>(FPos), qsizetype(argument)));
             FPos += argument;
             return true;
         }
@@ -420,9 +415,11 @@ public:
             return false;
         const uchar initial = FPos < FEnd ? *FPos : 0;
         if ((initial >> 5) == 7) {
-            QVariant ignored;
-            if (initial >= 0xf4 && initial <= 0xf7)
-                return cell(ignored);
+            if (initial >= 0xf4 && initial <= 0xf7) {
+                ++FPos;
+                return true;
+            }
+            double ignored;
             if (initial >= 0xf9 && initial <= 0xfb)
                 return real(ignored);
             int major;
@@ -509,12 +506,30 @@ private:
     bool chunk(quint64 length, QString &result) {
         if (quint64(FEnd - FPos) < length)
             return false;
-        result = QString::fromUtf8(reinterpret_cast<const char *>(FPos), qsizetype(length));
+        const auto *text = reinterpret_cast<const char *>(FPos);
+        // ASCII (ids, codes, dates) is widened as it is, without decoding.
+        result = isAscii(FPos, qsizetype(length)) ? QString::fromLatin1(text, qsizetype(length))
+                                                  : QString::fromUtf8(text, qsizetype(length));
         FPos += length;
         return true;
     }
 
-    bool real(QVariant &result) {
+    static bool isAscii(const uchar *p, qsizetype size) {
+        const uchar *end = p + size;
+        for (; end - p >= 8; p += 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                return false;
+        }
+        for (; p < end; ++p) {
+            if (*p & 0x80)
+                return false;
+        }
+        return true;
+    }
+
+    bool real(double &result) {
         const uchar initial = *FPos++;
         const int size = initial == 0xf9 ? 2 : initial == 0xfa ? 4 : 8;
         if (FEnd - FPos < size)
@@ -575,11 +590,10 @@ bool readRows(TCborCursor &cursor, QList<TDataRow> &rows) {
         TDataRow row;
         if (cells > 0)
             row.reserve(cells);
+        // Each cell is read straight into its place in the row.
         for (qint64 c = 0; cursor.more(cells, c); ++c) {
-            QVariant cell;
-            if (!cursor.cell(cell))
+            if (!cursor.cell(row))
                 return false;
-            row.append(std::move(cell));
         }
         if (!cursor.close(cells))
             return false;

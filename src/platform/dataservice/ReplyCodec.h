@@ -83,7 +83,7 @@ private:
 //                ("ok": true, "columns": [...] in the reply proper)}
 class TReplyEncoder {
 public:
-    static constexpr qsizetype FirstPartBytes = 8 * 1024;
+    static constexpr qsizetype FirstPartBytes = 2 * 1024;
 
     TReplyEncoder(const QCborValue &id, qsizetype partBytes);
 
