@@ -5,48 +5,60 @@
 #include <QCborArray>
 #include <QCborValue>
 #include <QtEndian>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 namespace dataservice {
 
+namespace {
+
+// The range of the second byte of a sequence, by its lead byte: it rules out
+// overlong forms (E0, F0), surrogates (ED) and code points above U+10FFFF
+// (F4). Leads C0, C1 and from F5 on start no valid sequence (empty range).
+struct TSecondByte {
+    uchar Low;
+    uchar High;
+};
+
+constexpr auto SecondBytes = [] {
+    std::array<TSecondByte, 256> table{};
+    for (int lead = 0; lead < 256; ++lead)
+        table[lead] = lead >= 0xc2 && lead <= 0xf4 ? TSecondByte{0x80, 0xbf} : TSecondByte{0xff, 0};
+    table[0xe0].Low = 0xa0;
+    table[0xed].High = 0x9f;
+    table[0xf0].Low = 0x90;
+    table[0xf4].High = 0x8f;
+    return table;
+}();
+
+} // namespace
+
 bool isValidUtf8(const char *bytes, qsizetype size) {
     const auto *p = reinterpret_cast<const uchar *>(bytes);
     const uchar *end = p + size;
-    auto continuation = [](uchar byte) { return (byte & 0xc0) == 0x80; };
     while (p < end) {
-        // Runs of ASCII, eight bytes at a time.
-        while (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            p += 8;
-        }
-        if (p >= end)
-            break;
         const uchar lead = *p;
         if (lead < 0x80) {
-            ++p;
+            // A run of ASCII: eight bytes at a time, then one by one.
+            while (end - p >= 8) {
+                quint64 word;
+                std::memcpy(&word, p, 8);
+                if (word & 0x8080808080808080ULL)
+                    break;
+                p += 8;
+            }
+            while (p < end && *p < 0x80)
+                ++p;
             continue;
         }
-        // The second byte's range rules out overlong forms (E0, F0),
-        // surrogates (ED) and code points above U+10FFFF (F4); leads C0, C1
-        // and from F5 on never start a valid sequence.
-        if (lead < 0xc2 || lead > 0xf4)
-            return false;
+        const TSecondByte range = SecondBytes[lead];
         const int length = lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-        if (end - p < length)
+        if (end - p < length || p[1] < range.Low || p[1] > range.High)
             return false;
-        const uchar second = p[1];
-        if (!continuation(second))
+        if (length >= 3 && (p[2] & 0xc0) != 0x80)
             return false;
-        if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second >= 0xa0) ||
-            (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second >= 0x90))
-            return false;
-        if (length >= 3 && !continuation(p[2]))
-            return false;
-        if (length == 4 && !continuation(p[3]))
+        if (length == 4 && (p[3] & 0xc0) != 0x80)
             return false;
         p += length;
     }

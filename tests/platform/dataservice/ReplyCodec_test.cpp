@@ -49,6 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TUtf8Case{"Surrogate", "\xed\xa0\x80", false},
                       TUtf8Case{"AboveUnicode", "\xf4\x90\x80\x80", false},
                       TUtf8Case{"InvalidLead", "\xff", false},
+                      TUtf8Case{"InvalidLeadBeforeNul", QByteArray("\xf8\0\x80\x80", 4), false},
+                      TUtf8Case{"ContinuationBeforeNul", QByteArray("\x80\0", 2), false},
+                      TUtf8Case{"FourBytesAtTheEnd", "ab\xf0\x90\x80\x80", true},
                       TUtf8Case{"BadAfterLongAscii", "aaaaaaaaaaaaaaaaaaaa\xc3\x28", false}),
     testsupport::CaseName());
 
