@@ -23,6 +23,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace {
 
@@ -465,4 +466,69 @@ void TFrmBaseForm::LayOutWindow(QSplitter *splitter, QStatusBar **status) {
     (*status)->setSizeGripEnabled(false);
     layout->addWidget(*status);
     FStatus = *status;
+}
+
+QWidget *TFrmBaseForm::NewListPane(QWidget *parent, const QString &name) {
+    auto *pane = new QWidget(parent);
+    pane->setObjectName(name);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return pane;
+}
+
+TKTable *TFrmBaseForm::NewListTable(const QString &name) {
+    auto *table = new TKTable(this);
+    table->setObjectName(name);
+    table->SetRemoteServer(ProgramServer());
+    return table;
+}
+
+QMenu *TFrmBaseForm::NewListMenu(TKMenuButton *more, const QString &menuName, const QString &prefix,
+                                 const QString &separatorName, const TListMenuItems &items) {
+    auto *menu = new QMenu(this);
+    menu->setObjectName(menuName);
+    const QList<QAction *> actions = BuildListMenu(menu, prefix, separatorName);
+    QAction **targets[] = {items.Modify, items.Search,    items.Export, items.Refresh,
+                           items.Copy,   items.Separator, items.Delete};
+    for (int i = 0; i < int(std::size(targets)); ++i)
+        *targets[i] = actions[i];
+    more->SetPopupMenu(menu);
+    return menu;
+}
+
+void TFrmBaseForm::LockToolbarControls(bool locked, QWidget *add, QWidget *more,
+                                       TKButtonEdit *search) {
+    add->setEnabled(!locked);
+    more->setEnabled(!locked);
+    search->setEnabled(!locked);
+    if (search->EditButton() != nullptr)
+        search->EditButton()->setEnabled(!locked);
+}
+
+void TFrmBaseForm::OnAction(QAction *action, std::function<void()> op) {
+    connect(action, &QAction::triggered, this, [this, op] { Guard([&op] { op(); }); });
+}
+
+void TFrmBaseForm::OnRowAction(QAction *action, TKGrid *grid, std::function<void(int)> op) {
+    connect(action, &QAction::triggered, this,
+            [this, grid, op] { Guard([grid, &op] { op(grid->Row()); }); });
+}
+
+void TFrmBaseForm::OnRowDoubleClick(TKGrid *grid, std::function<void(int)> op) {
+    connect(grid, &TKGrid::DoubleClicked, this, [this, grid, op] {
+        if (!grid->Empty())
+            Guard([grid, &op] { op(grid->Row()); });
+    });
+}
+
+QString TFrmBaseForm::SelectedNodeCode(const TKTreeView *tree) {
+    const QTreeWidgetItem *node = tree->Selected();
+    return node != nullptr && TKTreeView::HasNodeInfo(node) ? TKTreeView::NodeInfoOf(node).Code
+                                                            : QString();
+}
+
+QString TFrmBaseForm::SelectedNodeText(const TKTreeView *tree) {
+    const QTreeWidgetItem *node = tree->Selected();
+    return node != nullptr ? node->text(0) : QString();
 }

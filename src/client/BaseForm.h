@@ -147,6 +147,41 @@ protected:
                                       const QString &leftName, QWidget **left, TKTreeView **tree);
     // The window's layout: the splitter filling it and the status bar below.
     void LayOutWindow(QSplitter *splitter, QStatusBar **status);
+    // A pane whose vertical layout, without margins or spacing, stacks a
+    // list's parts (tool bar, grid ...) the caller adds.
+    static QWidget *NewListPane(QWidget *parent, const QString &name);
+    // A table of the window named name, talking to ProgramServer().
+    TKTable *NewListTable(const QString &name);
+
+    // Where the items of a list menu go, in the menu's order.
+    struct TListMenuItems {
+        QAction **Modify;
+        QAction **Search;
+        QAction **Export;
+        QAction **Refresh;
+        QAction **Copy;
+        QAction **Separator;
+        QAction **Delete;
+    };
+    // A list's pop-up menu of the window named menuName, its items built
+    // with BuildListMenu and handed out, popped up by the more button.
+    QMenu *NewListMenu(TKMenuButton *more, const QString &menuName, const QString &prefix,
+                       const QString &separatorName, const TListMenuItems &items);
+    // Enables or disables a tool bar's add button, more button and search
+    // box with its button.
+    static void LockToolbarControls(bool locked, QWidget *add, QWidget *more, TKButtonEdit *search);
+
+    // The triggered action runs op, guarded.
+    void OnAction(QAction *action, std::function<void()> op);
+    // The triggered action runs op on the grid's current row, guarded.
+    void OnRowAction(QAction *action, TKGrid *grid, std::function<void(int)> op);
+    // A double click on a grid with rows runs op on its current row, guarded.
+    void OnRowDoubleClick(TKGrid *grid, std::function<void(int)> op);
+
+    // The code of the tree's selected node, empty without a selection or
+    // node information; its text, empty without a selection.
+    static QString SelectedNodeCode(const TKTreeView *tree);
+    static QString SelectedNodeText(const TKTreeView *tree);
 
     // The save dialog of the exports (DlgSave), made when first needed.
     QFileDialog *SaveDialog();

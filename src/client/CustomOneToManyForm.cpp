@@ -18,20 +18,6 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-namespace {
-
-// A pane holding a tool bar above a grid, with an optional widget on top.
-QWidget *NewListPane(QWidget *parent, const QString &name) {
-    auto *pane = new QWidget(parent);
-    pane->setObjectName(name);
-    auto *layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return pane;
-}
-
-} // namespace
-
 TFrmCustomOneToMany::TFrmCustomOneToMany(QWidget *owner, const QString &moduleCode)
     : TFrmBaseForm(owner, moduleCode) {
     setObjectName(QStringLiteral("FrmCustomOneToMany"));
@@ -71,35 +57,17 @@ TFrmCustomOneToMany::TFrmCustomOneToMany(QWidget *owner, const QString &moduleCo
     splLeft->addWidget(pnlClient);
     LayOutWindow(splLeft, &SbState);
 
-    PmMaster = new QMenu(this);
-    PmMaster->setObjectName(QStringLiteral("PmMaster"));
-    const QList<QAction *> master =
-        BuildListMenu(PmMaster, QStringLiteral("mniMaster"), QStringLiteral("mniN1"));
-    mniMasterModify = master[0];
-    mniMasterSearch = master[1];
-    mniMasterExport = master[2];
-    mniMasterRefresh = master[3];
-    mniMasterCopy = master[4];
-    mniN1 = master[5];
-    mniMasterDelete = master[6];
-    BtnMasterMore->SetPopupMenu(PmMaster);
-    PmDetail = new QMenu(this);
-    PmDetail->setObjectName(QStringLiteral("PmDetail"));
-    const QList<QAction *> detail =
-        BuildListMenu(PmDetail, QStringLiteral("mniDetail"), QStringLiteral("mniN2"));
-    mniDetailModify = detail[0];
-    mniDetailSearch = detail[1];
-    mniDetailExport = detail[2];
-    mniDetailRefresh = detail[3];
-    mniDetailCopy = detail[4];
-    mniN2 = detail[5];
-    mniDetailDelete = detail[6];
-    BtnDetailMore->SetPopupMenu(PmDetail);
+    PmMaster = NewListMenu(BtnMasterMore, QStringLiteral("PmMaster"), QStringLiteral("mniMaster"),
+                           QStringLiteral("mniN1"),
+                           {&mniMasterModify, &mniMasterSearch, &mniMasterExport, &mniMasterRefresh,
+                            &mniMasterCopy, &mniN1, &mniMasterDelete});
+    PmDetail = NewListMenu(BtnDetailMore, QStringLiteral("PmDetail"), QStringLiteral("mniDetail"),
+                           QStringLiteral("mniN2"),
+                           {&mniDetailModify, &mniDetailSearch, &mniDetailExport, &mniDetailRefresh,
+                            &mniDetailCopy, &mniN2, &mniDetailDelete});
 
     // FormCreate
-    FMasterTable = new TKTable(this);
-    FMasterTable->setObjectName(QStringLiteral("FMasterTable"));
-    FMasterTable->SetRemoteServer(ProgramServer());
+    FMasterTable = NewListTable(QStringLiteral("FMasterTable"));
     FMasterTable->SetOnDataChange(
         [this](TClientDataSet &dataSet, int, const QStringList &fields, TChangeKind kind) {
             MasterDataChange(dataSet, kind, fields);
@@ -127,35 +95,21 @@ TFrmCustomOneToMany::TFrmCustomOneToMany(QWidget *owner, const QString &moduleCo
             [this] { Guard([this] { QuickSearchDetail(BeDetailSearch->text()); }); });
     connect(PmMaster, &QMenu::aboutToShow, this, [this] { PmMasterPopup(); });
     connect(PmDetail, &QMenu::aboutToShow, this, [this] { PmDetailPopup(); });
-    const auto onRow = [this](QAction *action, TKGrid *grid, void (TFrmCustomOneToMany::*op)(int)) {
-        connect(action, &QAction::triggered, this,
-                [this, grid, op] { Guard([this, grid, op] { (this->*op)(grid->Row()); }); });
-    };
-    const auto onCall = [this](QAction *action, void (TFrmCustomOneToMany::*op)()) {
-        connect(action, &QAction::triggered, this,
-                [this, op] { Guard([this, op] { (this->*op)(); }); });
-    };
-    onRow(mniMasterModify, GrdMaster, &TFrmCustomOneToMany::ModifyMaster);
-    onCall(mniMasterSearch, &TFrmCustomOneToMany::CompositeSearchMaster);
-    onCall(mniMasterExport, &TFrmCustomOneToMany::ExportMaster);
-    onCall(mniMasterRefresh, &TFrmCustomOneToMany::RefreshMaster);
-    onRow(mniMasterCopy, GrdMaster, &TFrmCustomOneToMany::CopyMaster);
-    onRow(mniMasterDelete, GrdMaster, &TFrmCustomOneToMany::DeleteMaster);
-    onRow(mniDetailModify, GrdDetail, &TFrmCustomOneToMany::ModifyDetail);
-    onCall(mniDetailSearch, &TFrmCustomOneToMany::CompositeSearchDetail);
-    onCall(mniDetailExport, &TFrmCustomOneToMany::ExportDetail);
-    onCall(mniDetailRefresh, &TFrmCustomOneToMany::RefreshDetail);
-    onRow(mniDetailCopy, GrdDetail, &TFrmCustomOneToMany::CopyDetail);
-    onRow(mniDetailDelete, GrdDetail, &TFrmCustomOneToMany::DeleteDetail);
+    OnRowAction(mniMasterModify, GrdMaster, [this](int row) { ModifyMaster(row); });
+    OnAction(mniMasterSearch, [this] { CompositeSearchMaster(); });
+    OnAction(mniMasterExport, [this] { ExportMaster(); });
+    OnAction(mniMasterRefresh, [this] { RefreshMaster(); });
+    OnRowAction(mniMasterCopy, GrdMaster, [this](int row) { CopyMaster(row); });
+    OnRowAction(mniMasterDelete, GrdMaster, [this](int row) { DeleteMaster(row); });
+    OnRowAction(mniDetailModify, GrdDetail, [this](int row) { ModifyDetail(row); });
+    OnAction(mniDetailSearch, [this] { CompositeSearchDetail(); });
+    OnAction(mniDetailExport, [this] { ExportDetail(); });
+    OnAction(mniDetailRefresh, [this] { RefreshDetail(); });
+    OnRowAction(mniDetailCopy, GrdDetail, [this](int row) { CopyDetail(row); });
+    OnRowAction(mniDetailDelete, GrdDetail, [this](int row) { DeleteDetail(row); });
     connect(GrdMaster, &TKGrid::Clicked, this, [this] { Guard([this] { GrdMasterClick(); }); });
-    connect(GrdMaster, &TKGrid::DoubleClicked, this, [this] {
-        if (!GrdMaster->Empty())
-            Guard([this] { ModifyMaster(GrdMaster->Row()); });
-    });
-    connect(GrdDetail, &TKGrid::DoubleClicked, this, [this] {
-        if (!GrdDetail->Empty())
-            Guard([this] { ModifyDetail(GrdDetail->Row()); });
-    });
+    OnRowDoubleClick(GrdMaster, [this](int row) { ModifyMaster(row); });
+    OnRowDoubleClick(GrdDetail, [this](int row) { ModifyDetail(row); });
 }
 
 TFrmCustomOneToMany::~TFrmCustomOneToMany() {
@@ -168,21 +122,11 @@ TFrmCustomOneToMany::~TFrmCustomOneToMany() {
 }
 
 void TFrmCustomOneToMany::LockMasterToolbar(bool locked) {
-    for (QWidget *widget :
-         {static_cast<QWidget *>(BtnMasterAdd), static_cast<QWidget *>(BtnMasterMore),
-          static_cast<QWidget *>(BeMasterSearch)})
-        widget->setEnabled(!locked);
-    if (BeMasterSearch->EditButton() != nullptr)
-        BeMasterSearch->EditButton()->setEnabled(!locked);
+    LockToolbarControls(locked, BtnMasterAdd, BtnMasterMore, BeMasterSearch);
 }
 
 void TFrmCustomOneToMany::LockDetailToolbar(bool locked) {
-    for (QWidget *widget :
-         {static_cast<QWidget *>(BtnDetailAdd), static_cast<QWidget *>(BtnDetailMore),
-          static_cast<QWidget *>(BeDetailSearch)})
-        widget->setEnabled(!locked);
-    if (BeDetailSearch->EditButton() != nullptr)
-        BeDetailSearch->EditButton()->setEnabled(!locked);
+    LockToolbarControls(locked, BtnDetailAdd, BtnDetailMore, BeDetailSearch);
 }
 
 void TFrmCustomOneToMany::SetRightFlags(int value) {
@@ -329,14 +273,11 @@ void TFrmCustomOneToMany::UpdateCaption() {
 }
 
 QString TFrmCustomOneToMany::SelectedCode() const {
-    const QTreeWidgetItem *node = TvMain->Selected();
-    return node != nullptr && TKTreeView::HasNodeInfo(node) ? TKTreeView::NodeInfoOf(node).Code
-                                                            : QString();
+    return SelectedNodeCode(TvMain);
 }
 
 QString TFrmCustomOneToMany::SelectedText() const {
-    const QTreeWidgetItem *node = TvMain->Selected();
-    return node != nullptr ? node->text(0) : QString();
+    return SelectedNodeText(TvMain);
 }
 
 // ---------------------------------------------------------------- master

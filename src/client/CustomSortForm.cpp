@@ -23,11 +23,8 @@ TFrmCustomSort::TFrmCustomSort(QWidget *owner, const QString &moduleCode)
     setObjectName(QStringLiteral("FrmCustomSort"));
     SplLeft = NewTreeSplitter(this, QStringLiteral("SplLeft"), QStringLiteral("PnlLeft"), &PnlLeft,
                               &TvMain);
-    PnlClient = new QWidget(SplLeft);
-    PnlClient->setObjectName(QStringLiteral("PnlClient"));
-    auto *clientLayout = new QVBoxLayout(PnlClient);
-    clientLayout->setContentsMargins(0, 0, 0, 0);
-    clientLayout->setSpacing(0);
+    PnlClient = NewListPane(SplLeft, QStringLiteral("PnlClient"));
+    auto *clientLayout = static_cast<QVBoxLayout *>(PnlClient->layout());
     PnlTop = NewToolbar(PnlClient, QStringLiteral("PnlTop"), QStringLiteral("BtnAdd"),
                         QStringLiteral("BtnMore"), QStringLiteral("BeSearch"), &BtnAdd, &BtnMore,
                         &BeSearch);
@@ -37,23 +34,12 @@ TFrmCustomSort::TFrmCustomSort(QWidget *owner, const QString &moduleCode)
     SplLeft->addWidget(PnlClient);
     LayOutWindow(SplLeft, &SbState);
 
-    PmMenus = new QMenu(this);
-    PmMenus->setObjectName(QStringLiteral("PmMenus"));
-    const QList<QAction *> items =
-        BuildListMenu(PmMenus, QStringLiteral("mni"), QStringLiteral("mniN1"));
-    mniModify = items[0];
-    mniSearch = items[1];
-    mniExport = items[2];
-    mniRefresh = items[3];
-    mniCopy = items[4];
-    mniN1 = items[5];
-    mniDelete = items[6];
-    BtnMore->SetPopupMenu(PmMenus);
+    PmMenus = NewListMenu(
+        BtnMore, QStringLiteral("PmMenus"), QStringLiteral("mni"), QStringLiteral("mniN1"),
+        {&mniModify, &mniSearch, &mniExport, &mniRefresh, &mniCopy, &mniN1, &mniDelete});
 
     // FormCreate
-    FTable = new TKTable(this);
-    FTable->setObjectName(QStringLiteral("FTable"));
-    FTable->SetRemoteServer(ProgramServer());
+    FTable = NewListTable(QStringLiteral("FTable"));
     FTable->SetOnDataChange(
         [this](TClientDataSet &dataSet, int recNo, const QStringList &fields, TChangeKind kind) {
             TableDataChange(dataSet, recNo, fields, kind);
@@ -65,19 +51,13 @@ TFrmCustomSort::TFrmCustomSort(QWidget *owner, const QString &moduleCode)
     connect(BeSearch->EditButton(), &TKStateControl::clicked, this,
             [this] { Guard([this] { QuickSearch(BeSearch->text()); }); });
     connect(PmMenus, &QMenu::aboutToShow, this, [this] { PmMenusPopup(); });
-    connect(mniModify, &QAction::triggered, this,
-            [this] { Guard([this] { ModifyRecord(GrdMain->Row()); }); });
-    connect(mniSearch, &QAction::triggered, this, [this] { Guard([this] { CompositeSearch(); }); });
-    connect(mniExport, &QAction::triggered, this, [this] { Guard([this] { ExportTable(); }); });
-    connect(mniRefresh, &QAction::triggered, this, [this] { Guard([this] { RefreshTable(); }); });
-    connect(mniCopy, &QAction::triggered, this,
-            [this] { Guard([this] { CopyRecord(GrdMain->Row()); }); });
-    connect(mniDelete, &QAction::triggered, this,
-            [this] { Guard([this] { DeleteRecord(GrdMain->Row()); }); });
-    connect(GrdMain, &TKGrid::DoubleClicked, this, [this] {
-        if (!GrdMain->Empty())
-            Guard([this] { ModifyRecord(GrdMain->Row()); });
-    });
+    OnRowAction(mniModify, GrdMain, [this](int row) { ModifyRecord(row); });
+    OnAction(mniSearch, [this] { CompositeSearch(); });
+    OnAction(mniExport, [this] { ExportTable(); });
+    OnAction(mniRefresh, [this] { RefreshTable(); });
+    OnRowAction(mniCopy, GrdMain, [this](int row) { CopyRecord(row); });
+    OnRowAction(mniDelete, GrdMain, [this](int row) { DeleteRecord(row); });
+    OnRowDoubleClick(GrdMain, [this](int row) { ModifyRecord(row); });
 }
 
 TFrmCustomSort::~TFrmCustomSort() {
@@ -87,11 +67,7 @@ TFrmCustomSort::~TFrmCustomSort() {
 }
 
 void TFrmCustomSort::LockToolbar(bool locked) {
-    BtnAdd->setEnabled(!locked);
-    BtnMore->setEnabled(!locked);
-    BeSearch->setEnabled(!locked);
-    if (BeSearch->EditButton() != nullptr)
-        BeSearch->EditButton()->setEnabled(!locked);
+    LockToolbarControls(locked, BtnAdd, BtnMore, BeSearch);
 }
 
 void TFrmCustomSort::SetRightFlags(int value) {
@@ -152,14 +128,11 @@ void TFrmCustomSort::TvMainChange(QTreeWidgetItem *node) {
 }
 
 QString TFrmCustomSort::SelectedCode() const {
-    const QTreeWidgetItem *node = TvMain->Selected();
-    return node != nullptr && TKTreeView::HasNodeInfo(node) ? TKTreeView::NodeInfoOf(node).Code
-                                                            : QString();
+    return SelectedNodeCode(TvMain);
 }
 
 QString TFrmCustomSort::SelectedText() const {
-    const QTreeWidgetItem *node = TvMain->Selected();
-    return node != nullptr ? node->text(0) : QString();
+    return SelectedNodeText(TvMain);
 }
 
 void TFrmCustomSort::RunEditor(const QString &recordId, quint32 operation, bool readOnly) {
