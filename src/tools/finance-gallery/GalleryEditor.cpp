@@ -3,6 +3,7 @@
 // preview, which reads nothing from it.
 #include "EditorContainer.h"
 #include "Gallery.h"
+#include "GalleryColumns.h"
 #include "Mapping.h"
 
 #include <QDir>
@@ -11,16 +12,8 @@
 
 namespace {
 
-struct TEditorColumn {
-    const char *Field;
-    const char *Caption;
-    TFieldType DataType;
-    int Size;
-    bool NotNull;
-};
-
 // A consultation register: texts, numbers, dates, flags and a long remark.
-const TEditorColumn EditorColumns[] = {
+const TGalleryColumn EditorColumns[] = {
     {"client_name", "客户名称", ftString, 100, true},
     {"contact", "联系人", ftString, 20, true},
     {"phone", "联系电话", ftString, 30, false},
@@ -66,13 +59,7 @@ QString MappingFile(int count, bool readOnly) {
     mapping.SetPrimaryKey(QStringLiteral("id"));
     mapping.SetReadOnly(readOnly);
     for (int i = 0; i < count && i < int(std::size(EditorColumns)); ++i) {
-        const TEditorColumn &c = EditorColumns[i];
-        auto info = std::make_unique<TFieldInfo>();
-        info->Field = QString::fromUtf8(c.Field);
-        info->Caption = QString::fromUtf8(c.Caption);
-        info->DataType = c.DataType;
-        info->Size = c.Size;
-        info->NotNull = c.NotNull;
+        std::unique_ptr<TFieldInfo> info = GalleryFieldInfo(EditorColumns[i]);
         info->Insert = info->Update = info->Display = QString(info->Field).remove(QLatin1Char('_'));
         mapping.AddInfo(std::move(info));
     }

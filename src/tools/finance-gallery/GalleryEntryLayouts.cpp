@@ -4,6 +4,7 @@
 // columns and values shown from the buffers.
 #include "EntryControls.h"
 #include "Gallery.h"
+#include "GalleryColumns.h"
 #include "KLabelControls.h"
 #include "Mapping.h"
 
@@ -28,15 +29,6 @@ public:
 
 private:
     std::unique_ptr<TMappingDesigner> FMapping;
-};
-
-struct TGalleryColumn {
-    const char *Field;
-    const char *Caption;
-    TFieldType DataType;
-    int Size;
-    bool NotNull;
-    const char *Value;
 };
 
 // Columns of a client register, in the order they appear.
@@ -97,12 +89,7 @@ QWidget *EntryLayout(int count, bool readOnly) {
     mapping.SetReadOnly(readOnly);
     for (int i = 0; i < count && i < int(std::size(Columns)); ++i) {
         const TGalleryColumn &c = Columns[i];
-        auto info = std::make_unique<TFieldInfo>();
-        info->Field = QString::fromUtf8(c.Field);
-        info->Caption = QString::fromUtf8(c.Caption);
-        info->DataType = c.DataType;
-        info->Size = c.Size;
-        info->NotNull = c.NotNull;
+        std::unique_ptr<TFieldInfo> info = GalleryFieldInfo(c);
         info->Buffer = QString::fromUtf8(c.Value);
         const QString name = EntryControlName(*info);
         const bool system = IsSystemColumn(info->Field);
