@@ -326,6 +326,14 @@ bool TFrmBaseForm::EditRecord(const QString &mappingFile, const QString &recordI
     return true;
 }
 
+void TFrmBaseForm::EditTableRecord(TKTable *table, const QString &recordId, quint32 operation,
+                                   const QString &foreignId, const QString &foreignCaption,
+                                   bool readOnly) {
+    if (EditRecord(table->MappingFileName(), recordId, operation, foreignId, foreignCaption,
+                   readOnly))
+        RefreshTableOf(table);
+}
+
 QString TFrmBaseForm::RowKey(TKTable *table, int row) {
     table->SetRecNo(row);
     return table->Values(table->PrimaryKey());

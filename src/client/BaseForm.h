@@ -120,6 +120,9 @@ protected:
     // told with "保存成功".
     bool EditRecord(const QString &mappingFile, const QString &recordId, quint32 operation,
                     const QString &foreignId, const QString &foreignCaption, bool readOnly);
+    // EditRecord on a table's mapping file; a save re-reads the table.
+    void EditTableRecord(TKTable *table, const QString &recordId, quint32 operation,
+                         const QString &foreignId, const QString &foreignCaption, bool readOnly);
     // The primary-key value of a row: the table positioned on it first.
     static QString RowKey(TKTable *table, int row);
     // Pop-up rules of a list's menu.

@@ -283,21 +283,18 @@ QString TFrmCustomOneToMany::SelectedText() const {
 // ---------------------------------------------------------------- master
 
 void TFrmCustomOneToMany::AppendMaster() {
-    if (EditRecord(FMasterTable->MappingFileName(), QString(), EditingAdd, SelectedCode(),
-                   SelectedText(), !FCanAppendMaster))
-        RefreshTableOf(FMasterTable);
+    EditTableRecord(FMasterTable, QString(), EditingAdd, SelectedCode(), SelectedText(),
+                    !FCanAppendMaster);
 }
 
 void TFrmCustomOneToMany::CopyMaster(int ARow) {
-    if (EditRecord(FMasterTable->MappingFileName(), RowKey(FMasterTable, ARow), EditingCopy,
-                   SelectedCode(), SelectedText(), !FCanAppendMaster))
-        RefreshTableOf(FMasterTable);
+    EditTableRecord(FMasterTable, RowKey(FMasterTable, ARow), EditingCopy, SelectedCode(),
+                    SelectedText(), !FCanAppendMaster);
 }
 
 void TFrmCustomOneToMany::ModifyMaster(int ARow) {
-    if (EditRecord(FMasterTable->MappingFileName(), RowKey(FMasterTable, ARow), EditingModify,
-                   SelectedCode(), SelectedText(), !FCanModifyMaster))
-        RefreshTableOf(FMasterTable);
+    EditTableRecord(FMasterTable, RowKey(FMasterTable, ARow), EditingModify, SelectedCode(),
+                    SelectedText(), !FCanModifyMaster);
 }
 
 void TFrmCustomOneToMany::DeleteMaster(int ARow) {
@@ -331,9 +328,8 @@ QString TFrmCustomOneToMany::MasterNatureValue() const {
 void TFrmCustomOneToMany::RunDetailEditor(const QString &recordId, quint32 operation,
                                           bool readOnly) {
     TKTable *active = FDetailTables->Active();
-    if (EditRecord(active->MappingFileName(), recordId, operation, FMasterTable->PrimaryValue(),
-                   MasterNatureValue(), readOnly))
-        RefreshTableOf(active);
+    EditTableRecord(active, recordId, operation, FMasterTable->PrimaryValue(), MasterNatureValue(),
+                    readOnly);
 }
 
 void TFrmCustomOneToMany::AppendDetail() {

@@ -136,9 +136,7 @@ QString TFrmCustomSort::SelectedText() const {
 }
 
 void TFrmCustomSort::RunEditor(const QString &recordId, quint32 operation, bool readOnly) {
-    if (EditRecord(FTable->MappingFileName(), recordId, operation, SelectedCode(), SelectedText(),
-                   readOnly))
-        RefreshTableOf(FTable);
+    EditTableRecord(FTable, recordId, operation, SelectedCode(), SelectedText(), readOnly);
 }
 
 void TFrmCustomSort::AppendRecord() {
