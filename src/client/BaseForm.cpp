@@ -493,7 +493,8 @@ TKTable *TFrmBaseForm::NewListTable(const QString &name) {
 }
 
 QMenu *TFrmBaseForm::NewListMenu(TKMenuButton *more, const QString &menuName, const QString &prefix,
-                                 const QString &separatorName, const TListMenuItems &items) {
+                                 const QString &separatorName, const TListMenuItems &items,
+                                 TKGrid *grid, const TListOperations &ops) {
     auto *menu = new QMenu(this);
     menu->setObjectName(menuName);
     const QList<QAction *> actions = BuildListMenu(menu, prefix, separatorName);
@@ -502,6 +503,13 @@ QMenu *TFrmBaseForm::NewListMenu(TKMenuButton *more, const QString &menuName, co
     for (int i = 0; i < int(std::size(targets)); ++i)
         *targets[i] = actions[i];
     more->SetPopupMenu(menu);
+    OnRowAction(*items.Modify, grid, ops.Modify);
+    OnAction(*items.Search, ops.Search);
+    OnAction(*items.Export, ops.Export);
+    OnAction(*items.Refresh, ops.Refresh);
+    OnRowAction(*items.Copy, grid, ops.Copy);
+    OnRowAction(*items.Delete, grid, ops.Delete);
+    OnRowDoubleClick(grid, ops.Modify);
     return menu;
 }
 

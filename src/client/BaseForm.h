@@ -166,10 +166,23 @@ protected:
         QAction **Separator;
         QAction **Delete;
     };
+    // What a list's menu items and a double click on its grid do.
+    struct TListOperations {
+        std::function<void(int)> Modify;
+        std::function<void()> Search;
+        std::function<void()> Export;
+        std::function<void()> Refresh;
+        std::function<void(int)> Copy;
+        std::function<void(int)> Delete;
+    };
     // A list's pop-up menu of the window named menuName, its items built
-    // with BuildListMenu and handed out, popped up by the more button.
+    // with BuildListMenu and handed out, popped up by the more button. The
+    // items run the operations, guarded, those on a row with the grid's
+    // current row; a double click on the grid with rows modifies its current
+    // row.
     QMenu *NewListMenu(TKMenuButton *more, const QString &menuName, const QString &prefix,
-                       const QString &separatorName, const TListMenuItems &items);
+                       const QString &separatorName, const TListMenuItems &items, TKGrid *grid,
+                       const TListOperations &ops);
     // Enables or disables a tool bar's add button, more button and search
     // box with its button.
     static void LockToolbarControls(bool locked, QWidget *add, QWidget *more, TKButtonEdit *search);

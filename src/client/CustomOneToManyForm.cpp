@@ -57,14 +57,24 @@ TFrmCustomOneToMany::TFrmCustomOneToMany(QWidget *owner, const QString &moduleCo
     splLeft->addWidget(pnlClient);
     LayOutWindow(splLeft, &SbState);
 
-    PmMaster = NewListMenu(BtnMasterMore, QStringLiteral("PmMaster"), QStringLiteral("mniMaster"),
-                           QStringLiteral("mniN1"),
-                           {&mniMasterModify, &mniMasterSearch, &mniMasterExport, &mniMasterRefresh,
-                            &mniMasterCopy, &mniN1, &mniMasterDelete});
-    PmDetail = NewListMenu(BtnDetailMore, QStringLiteral("PmDetail"), QStringLiteral("mniDetail"),
-                           QStringLiteral("mniN2"),
-                           {&mniDetailModify, &mniDetailSearch, &mniDetailExport, &mniDetailRefresh,
-                            &mniDetailCopy, &mniN2, &mniDetailDelete});
+    PmMaster =
+        NewListMenu(BtnMasterMore, QStringLiteral("PmMaster"), QStringLiteral("mniMaster"),
+                    QStringLiteral("mniN1"),
+                    {&mniMasterModify, &mniMasterSearch, &mniMasterExport, &mniMasterRefresh,
+                     &mniMasterCopy, &mniN1, &mniMasterDelete},
+                    GrdMaster,
+                    {[this](int row) { ModifyMaster(row); }, [this] { CompositeSearchMaster(); },
+                     [this] { ExportMaster(); }, [this] { RefreshMaster(); },
+                     [this](int row) { CopyMaster(row); }, [this](int row) { DeleteMaster(row); }});
+    PmDetail =
+        NewListMenu(BtnDetailMore, QStringLiteral("PmDetail"), QStringLiteral("mniDetail"),
+                    QStringLiteral("mniN2"),
+                    {&mniDetailModify, &mniDetailSearch, &mniDetailExport, &mniDetailRefresh,
+                     &mniDetailCopy, &mniN2, &mniDetailDelete},
+                    GrdDetail,
+                    {[this](int row) { ModifyDetail(row); }, [this] { CompositeSearchDetail(); },
+                     [this] { ExportDetail(); }, [this] { RefreshDetail(); },
+                     [this](int row) { CopyDetail(row); }, [this](int row) { DeleteDetail(row); }});
 
     // FormCreate
     FMasterTable = NewListTable(QStringLiteral("FMasterTable"));
@@ -95,21 +105,7 @@ TFrmCustomOneToMany::TFrmCustomOneToMany(QWidget *owner, const QString &moduleCo
             [this] { Guard([this] { QuickSearchDetail(BeDetailSearch->text()); }); });
     connect(PmMaster, &QMenu::aboutToShow, this, [this] { PmMasterPopup(); });
     connect(PmDetail, &QMenu::aboutToShow, this, [this] { PmDetailPopup(); });
-    OnRowAction(mniMasterModify, GrdMaster, [this](int row) { ModifyMaster(row); });
-    OnAction(mniMasterSearch, [this] { CompositeSearchMaster(); });
-    OnAction(mniMasterExport, [this] { ExportMaster(); });
-    OnAction(mniMasterRefresh, [this] { RefreshMaster(); });
-    OnRowAction(mniMasterCopy, GrdMaster, [this](int row) { CopyMaster(row); });
-    OnRowAction(mniMasterDelete, GrdMaster, [this](int row) { DeleteMaster(row); });
-    OnRowAction(mniDetailModify, GrdDetail, [this](int row) { ModifyDetail(row); });
-    OnAction(mniDetailSearch, [this] { CompositeSearchDetail(); });
-    OnAction(mniDetailExport, [this] { ExportDetail(); });
-    OnAction(mniDetailRefresh, [this] { RefreshDetail(); });
-    OnRowAction(mniDetailCopy, GrdDetail, [this](int row) { CopyDetail(row); });
-    OnRowAction(mniDetailDelete, GrdDetail, [this](int row) { DeleteDetail(row); });
     connect(GrdMaster, &TKGrid::Clicked, this, [this] { Guard([this] { GrdMasterClick(); }); });
-    OnRowDoubleClick(GrdMaster, [this](int row) { ModifyMaster(row); });
-    OnRowDoubleClick(GrdDetail, [this](int row) { ModifyDetail(row); });
 }
 
 TFrmCustomOneToMany::~TFrmCustomOneToMany() {

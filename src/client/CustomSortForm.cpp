@@ -36,7 +36,10 @@ TFrmCustomSort::TFrmCustomSort(QWidget *owner, const QString &moduleCode)
 
     PmMenus = NewListMenu(
         BtnMore, QStringLiteral("PmMenus"), QStringLiteral("mni"), QStringLiteral("mniN1"),
-        {&mniModify, &mniSearch, &mniExport, &mniRefresh, &mniCopy, &mniN1, &mniDelete});
+        {&mniModify, &mniSearch, &mniExport, &mniRefresh, &mniCopy, &mniN1, &mniDelete}, GrdMain,
+        {[this](int row) { ModifyRecord(row); }, [this] { CompositeSearch(); },
+         [this] { ExportTable(); }, [this] { RefreshTable(); },
+         [this](int row) { CopyRecord(row); }, [this](int row) { DeleteRecord(row); }});
 
     // FormCreate
     FTable = NewListTable(QStringLiteral("FTable"));
@@ -51,13 +54,6 @@ TFrmCustomSort::TFrmCustomSort(QWidget *owner, const QString &moduleCode)
     connect(BeSearch->EditButton(), &TKStateControl::clicked, this,
             [this] { Guard([this] { QuickSearch(BeSearch->text()); }); });
     connect(PmMenus, &QMenu::aboutToShow, this, [this] { PmMenusPopup(); });
-    OnRowAction(mniModify, GrdMain, [this](int row) { ModifyRecord(row); });
-    OnAction(mniSearch, [this] { CompositeSearch(); });
-    OnAction(mniExport, [this] { ExportTable(); });
-    OnAction(mniRefresh, [this] { RefreshTable(); });
-    OnRowAction(mniCopy, GrdMain, [this](int row) { CopyRecord(row); });
-    OnRowAction(mniDelete, GrdMain, [this](int row) { DeleteRecord(row); });
-    OnRowDoubleClick(GrdMain, [this](int row) { ModifyRecord(row); });
 }
 
 TFrmCustomSort::~TFrmCustomSort() {
