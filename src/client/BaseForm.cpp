@@ -180,6 +180,27 @@ bool TFrmBaseForm::LoadTreeMessage(TKTreeView *tree, const TMessage &message) {
     }
 }
 
+bool TFrmBaseForm::IsTreeMessage(quint32 msg) {
+    switch (msg) {
+    case CMM_LOADCLIENT:
+    case CMM_LOADBRU:
+    case CMM_LOADOURCOMPANY:
+    case CMM_LOADEMPLOYEE:
+    case CMM_LOADDICTIONARY:
+    case CMM_ADDNODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TFrmBaseForm::AnswerTreeMessage(TKTreeView *tree, const TMessage &message) {
+    if (!IsTreeMessage(message.Msg))
+        return false;
+    Guard([&] { LoadTreeMessage(tree, message); });
+    return true;
+}
+
 bool TFrmBaseForm::NodeSelectable(const QTreeWidgetItem *node) {
     return node != nullptr && TKTreeView::NodeState(node) == NodeStateRecord;
 }

@@ -88,6 +88,11 @@ protected:
     // Answers the category-tree messages 45187 to 45191 and 45200 into a
     // tree; false for other messages.
     bool LoadTreeMessage(TKTreeView *tree, const TMessage &message);
+    // Whether a message is one of those category-tree messages.
+    static bool IsTreeMessage(quint32 msg);
+    // For a category-tree message: loads the tree, guarded, and is true;
+    // false for other messages, which it leaves alone.
+    bool AnswerTreeMessage(TKTreeView *tree, const TMessage &message);
     // Whether a node may be chosen: only nodes of state index 1.
     static bool NodeSelectable(const QTreeWidgetItem *node);
     // Calls open when the user chooses a node of the tree (selects it by

@@ -379,15 +379,9 @@ void TFrmCustomOneToMany::ExportDetail() {
 // ---------------------------------------------------------------- messages
 
 bool TFrmCustomOneToMany::WndProc(TMessage &message) {
-    switch (message.Msg) {
-    case CMM_LOADCLIENT:
-    case CMM_LOADBRU:
-    case CMM_LOADOURCOMPANY:
-    case CMM_LOADEMPLOYEE:
-    case CMM_LOADDICTIONARY:
-    case CMM_ADDNODE:
-        Guard([&] { LoadTreeMessage(TvMain, message); });
+    if (AnswerTreeMessage(TvMain, message))
         return true;
+    switch (message.Msg) {
     case CMM_ADDDETAILTABLE:
         Guard([&] { AddDetailTable(LParamText(message)); });
         return true;

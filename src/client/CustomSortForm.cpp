@@ -170,15 +170,9 @@ void TFrmCustomSort::ExportTable() {
 }
 
 bool TFrmCustomSort::WndProc(TMessage &message) {
-    switch (message.Msg) {
-    case CMM_LOADCLIENT:
-    case CMM_LOADBRU:
-    case CMM_LOADOURCOMPANY:
-    case CMM_LOADEMPLOYEE:
-    case CMM_LOADDICTIONARY:
-    case CMM_ADDNODE:
-        Guard([&] { LoadTreeMessage(TvMain, message); });
+    if (AnswerTreeMessage(TvMain, message))
         return true;
+    switch (message.Msg) {
     case CMM_LOADDICTIONARYTYPES:
         Guard([this] { BuildDictionaryTypeTree(TvMain); });
         return true;
