@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev qt6-5compat-dev libqt6sql6-sqlite libqt6sql6-psql
-    libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev
+    libsqlite3-dev sqlite3 libpq-dev postgresql postgresql-contrib libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-microhei xvfb xauth xdotool scrot openbox python3
     dpkg-dev file lintian desktop-file-utils librsvg2-bin
 )

@@ -2,8 +2,8 @@
 
 // The engine interface of the data service: a session talks to its database
 // through a TEngineConnection that a TDataEngine hands out, never to the
-// engine library itself. The embedded SQLite engine (SqliteDataEngine.h) is
-// the one implementation; a server engine can follow as another.
+// engine library itself. The embedded SQLite engine (SqliteDataEngine.h)
+// and PostgreSQL (PgEngine.h) are its implementations.
 
 #include "dataservice/DataPacket.h"
 
@@ -59,6 +59,8 @@ public:
 class TDataEngine {
 public:
     virtual ~TDataEngine() = default;
+    // The engine's name and version as the console shows them.
+    virtual QString description() const = 0;
     // A connection to the database `name` whose files live under `root`,
     // created with its schema and first rows when it does not exist yet.
     // Raises ECmError with the reason when it cannot be opened or created.

@@ -30,16 +30,6 @@ QString withSeparator(const QString &path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-QString readScript(const QString &root, const QString &name) {
-    for (const QString &folder : scriptFolders(root)) {
-        QFile file(withSeparator(folder) + name);
-        if (file.open(QIODevice::ReadOnly))
-            return QString::fromUtf8(file.readAll());
-    }
-    throw ECmError(QStringLiteral("找不到建库脚本 %1（查找位置：%2）")
-                       .arg(name, scriptFolders(root).join(QStringLiteral("；"))));
-}
-
 } // namespace
 
 QString dataFolder(const QString &root) {
@@ -77,6 +67,16 @@ QStringList scriptFolders(const QString &root) {
         folders << QCoreApplication::applicationDirPath() + QStringLiteral("/sql");
     folders << withSeparator(root) + QStringLiteral("sql");
     return folders;
+}
+
+QString readScript(const QString &root, const QString &name) {
+    for (const QString &folder : scriptFolders(root)) {
+        QFile file(withSeparator(folder) + name);
+        if (file.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(file.readAll());
+    }
+    throw ECmError(QStringLiteral("找不到建库脚本 %1（查找位置：%2）")
+                       .arg(name, scriptFolders(root).join(QStringLiteral("；"))));
 }
 
 void ensureFolder(const QString &folder) {

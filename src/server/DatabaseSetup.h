@@ -25,6 +25,9 @@ QString fileIdentity(const QString &fileName);
 // then "sql" next to the program file, then "sql" under the root folder.
 void setScriptFolder(const QString &folder);
 QStringList scriptFolders(const QString &root);
+// The text of a script (schema.sql, seed.sql, ...) from the first of those
+// folders that holds it; raises ECmError naming the folders when none does.
+QString readScript(const QString &root, const QString &name);
 
 // Creates the data folder (for the server's account and group only) when
 // it is missing. Raises ECmError when it cannot.

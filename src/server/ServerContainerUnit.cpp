@@ -238,7 +238,7 @@ bool TServerContainer::start(quint16 port) {
     FError.clear();
     try {
         FSettings = TServerSettings::read();
-        FEngine = std::make_unique<TSqliteEngine>(FSettings.Limits);
+        FEngine = FSettings.createEngine();
     } catch (const ECmError &error) {
         FError = error.message();
         return false;

@@ -2,6 +2,9 @@
 
 #include "CmAPI.h"
 #include "CmErrors.h"
+#include "PgEngine.h"
+#include "SqliteDataEngine.h"
+
 
 namespace {
 
@@ -62,7 +65,27 @@ TServerSettings TServerSettings::read() {
         int(numberSetting(QStringLiteral("MaxValueMB"), 64, 1, 1024) * 1024 * 1024);
     settings.Limits.StatementTimeoutMs =
         int(numberSetting(QStringLiteral("StatementTimeout"), 0, 0, 24 * 3600) * 1000);
+    settings.Engine =
+        ReadConfigValue(QStringLiteral("Server"), QStringLiteral("Engine"), QStringLiteral("sqlite"))
+            .trimmed()
+            .toLower();
+    if (settings.Engine.isEmpty())
+        settings.Engine = QStringLiteral("sqlite");
+    if (settings.Engine != QLatin1String("sqlite") && settings.Engine != QLatin1String("postgresql"))
+        throw ECmError(
+            QStringLiteral("[Server] Engine=%1 无效：可用 sqlite 或 postgresql").arg(settings.Engine));
+    settings.PgConnection = ReadConfigValue(QStringLiteral("Server"), QStringLiteral("PgConnection"),
+                                            QString(), AddressListMax)
+                                .trimmed();
+    if (settings.Engine == QLatin1String("postgresql"))
+        TPgEngine::checkConnectionSetting(settings.PgConnection);
     return settings;
+}
+
+std::unique_ptr<TDataEngine> TServerSettings::createEngine() const {
+    if (Engine == QLatin1String("postgresql"))
+        return std::make_unique<TPgEngine>(PgConnection, Limits);
+    return std::make_unique<TSqliteEngine>(Limits);
 }
 
 QHostAddress TServerSettings::bindAddress() const {

@@ -5,12 +5,13 @@
 // clients working; a value that is no number, or out of range, means the default. docs/protocol.md
 // lists them.
 
-#include "SqliteEngine.h"
+#include "DataEngine.h"
 
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <memory>
 
 struct TServerSettings {
     // Address to listen on; empty or "*": every address (IPv4 and IPv6).
@@ -27,11 +28,19 @@ struct TServerSettings {
     qint64 MaxBufferedBytes = 256LL * 1024 * 1024;
     // The engine's limits: value length and per-request time limit.
     TEngineLimits Limits;
+    // The engine that holds the databases: "sqlite" (embedded, the default)
+    // or "postgresql".
+    QString Engine = QStringLiteral("sqlite");
+    // PostgreSQL: a libpq connection string or a service name.
+    QString PgConnection;
 
     // The settings of config.ini of GetAppPath(); Bind and AllowFrom raise
     // ECmError when they cannot be understood (the server must not serve
     // more widely than it was told to).
     static TServerSettings read();
+
+    // A new engine as Engine names it.
+    std::unique_ptr<TDataEngine> createEngine() const;
 
     // The address to listen on (Any when Bind is empty).
     QHostAddress bindAddress() const;

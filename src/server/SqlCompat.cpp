@@ -1,6 +1,8 @@
 #include "SqlCompat.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace sqlcompat {
@@ -95,8 +97,35 @@ namespace {
 
 class TRewriter {
 public:
-    TRewriter(QList<TToken> tokens, const QSet<QString> &dateTimeColumns)
-        : T(std::move(tokens)), FDateTimeColumns(dateTimeColumns) {}
+    TRewriter(QList<TToken> tokens, const QSet<QString> &dateTimeColumns, TDialect dialect)
+        : T(std::move(tokens)), FDateTimeColumns(dateTimeColumns),
+          FPostgres(dialect == TDialect::PostgreSql) {}
+
+    // The column types of every create/alter table in the text for
+    // PostgreSQL, and what else a schema script of the embedded engine holds
+    // that PostgreSQL does not take.
+    QString postgresTables() {
+        dropTriggers();
+        for (qsizetype i = 0; i + 5 < T.size(); ++i) {
+            // datetime('now', 'localtime') -> getdate()
+            if (!isWord(i, "datetime"))
+                continue;
+            const qsizetype open = nextSig(i);
+            const qsizetype now = nextSig(open);
+            const qsizetype comma = nextSig(now);
+            const qsizetype local = nextSig(comma);
+            const qsizetype close = nextSig(local);
+            if (isSymbol(open, "(") && now > 0 && T[now].Text == QLatin1String("'now'") &&
+                isSymbol(comma, ",") && local > 0 &&
+                T[local].Text == QLatin1String("'localtime'") && isSymbol(close, ")")) {
+                T[i].Text = QStringLiteral("getdate()");
+                for (qsizetype j = open; j <= close; ++j)
+                    erase(j);
+            }
+        }
+        columnTypes(0);
+        return text();
+    }
 
     QString run() {
         dropDboPrefix();
@@ -109,15 +138,52 @@ public:
         topToLimit();
         dateNumbers();
         caseInsensitiveColumns();
+        if (FPostgres)
+            quoteNames();
+        return text();
+    }
+
+private:
+    QList<TToken> T;
+    const QSet<QString> &FDateTimeColumns;
+    const bool FPostgres;
+
+    QString text() const {
         QString out;
         for (const TToken &token : T)
             out += token.Text;
         return out;
     }
 
-private:
-    QList<TToken> T;
-    const QSet<QString> &FDateTimeColumns;
+    // [name], `name` and "Name" as PostgreSQL's "name": the names of the
+    // database are lower case and the statements name them in any case.
+    void quoteNames() {
+        for (TToken &token : T) {
+            if (token.Kind != TTokenKind::QuotedName || token.Text.size() < 2)
+                continue;
+            const QChar close = token.Text.front() == u'[' ? QChar(u']') : token.Text.front();
+            QString name = token.Text.mid(1, token.Text.size() - 2);
+            name.replace(QString(2, close), QString(close));
+            token.Text = QLatin1Char('"') +
+                         name.toLower().replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                         QLatin1Char('"');
+        }
+    }
+
+    // "create trigger ... end;" statements, which are the embedded engine's own.
+    void dropTriggers() {
+        for (qsizetype i = 0; i < T.size(); ++i) {
+            if (!isWord(i, "create") || !isWord(nextSig(i), "trigger"))
+                continue;
+            qsizetype j = i;
+            while (j < T.size() && !(isWord(j, "end") && isSymbol(nextSig(j), ";")))
+                ++j;
+            const qsizetype last = j < T.size() ? nextSig(j) : T.size() - 1;
+            for (qsizetype k = i; k <= last; ++k)
+                erase(k);
+            i = last;
+        }
+    }
 
     bool significant(qsizetype i) const {
         return T[i].Kind != TTokenKind::Space && T[i].Kind != TTokenKind::Comment;
@@ -188,7 +254,9 @@ private:
             if (!isSymbol(nextSig(i), "("))
                 continue;
             if (isWord(i, "isnull"))
-                T[i].Text = QStringLiteral("ifnull");
+                T[i].Text = FPostgres ? QStringLiteral("coalesce") : QStringLiteral("ifnull");
+            else if (FPostgres)
+                continue;
             // left/right are join keywords to the engine.
             else if (isWord(i, "left"))
                 T[i].Text = QStringLiteral("left_text");
@@ -259,10 +327,51 @@ private:
                     type += T[j].Text;
                 erase(j);
             }
-            T[i].Text = QStringLiteral("convert_to");
+            if (FPostgres && postgresCast(i, open, comma, type.toLower()))
+                continue;
+            T[i].Text = FPostgres ? QStringLiteral("cm_convert") : QStringLiteral("convert_to");
             T[open + 1] =
                 TToken{TTokenKind::Text, QLatin1Char('\'') + type.toLower() + QLatin1Char('\'')};
         }
+    }
+
+    // convert to a type that is no text as cast(x as type) for PostgreSQL; a
+    // style argument means nothing there. False for the text types.
+    bool postgresCast(qsizetype name, qsizetype open, qsizetype comma, const QString &type) {
+        static const QRegularExpression base(QStringLiteral("^[a-z]+"));
+        const QString family = base.match(type).captured(0);
+        QString target;
+        if (family == QLatin1String("int") || family == QLatin1String("integer") ||
+            family == QLatin1String("smallint") || family == QLatin1String("tinyint") ||
+            family == QLatin1String("bigint"))
+            target = QStringLiteral("bigint");
+        else if (family == QLatin1String("float") || family == QLatin1String("real") ||
+                 family == QLatin1String("decimal") || family == QLatin1String("numeric") ||
+                 family == QLatin1String("money"))
+            target = QStringLiteral("double precision");
+        else if (family == QLatin1String("datetime") || family == QLatin1String("smalldatetime"))
+            target = QStringLiteral("datetime");
+        else if (family == QLatin1String("bit"))
+            target = QStringLiteral("tbit");
+        else
+            return false;
+        const qsizetype close = closingParen(open);
+        if (close < 0)
+            return false;
+        int depth = 0;
+        for (qsizetype j = comma + 1; j < close; ++j) {
+            if (isSymbol(j, "("))
+                ++depth;
+            else if (isSymbol(j, ")"))
+                --depth;
+            else if (depth == 0 && isSymbol(j, ","))
+                for (; j < close; ++j)
+                    erase(j);
+        }
+        T[name].Text = QStringLiteral("cast");
+        erase(comma);
+        T.insert(close, TToken{TTokenKind::Space, QStringLiteral(" as %1").arg(target)});
+        return true;
     }
 
     // Whether the call whose name is at index name gives a text.
@@ -276,12 +385,14 @@ private:
         if (name < 0 || T[name].Kind != TTokenKind::Word)
             return false;
         const QString function = T[name].Text.toLower();
-        if (function == QLatin1String("convert_to")) {
+        if (function == QLatin1String("convert_to") || function == QLatin1String("cm_convert")) {
             const qsizetype type = nextSig(nextSig(name));
             return type >= 0 && T[type].Kind == TTokenKind::Text &&
                    (T[type].Text.contains(QLatin1String("char")) ||
                     T[type].Text.contains(QLatin1String("text")));
         }
+        if (FPostgres && (function == QLatin1String("left") || function == QLatin1String("right")))
+            return true;
         return textFunctions.contains(function);
     }
     // Index of the parenthesis opening the one that closes at close.
@@ -416,6 +527,10 @@ private:
             table = nextSig(table);
         if (!isWord(table, "table"))
             return;
+        if (FPostgres) {
+            columnTypes(table);
+            return;
+        }
         static const QSet<QString> textTypes = {QStringLiteral("char"),
                                                 QStringLiteral("varchar"),
                                                 QStringLiteral("nchar"),
@@ -458,12 +573,90 @@ private:
             T[end].Text += QStringLiteral(" collate nocase");
         }
     }
+    // The column types from index from on as the PostgreSQL database has
+    // them (its own part defines the domains), without "collate nocase".
+    void columnTypes(qsizetype from) {
+        static const QSet<QString> asCitext = {QStringLiteral("char"), QStringLiteral("varchar"),
+                                               QStringLiteral("nchar"),
+                                               QStringLiteral("nvarchar")};
+        static const QHash<QString, QString> renamed = {
+            {QStringLiteral("text"), QStringLiteral("ntext")},
+            {QStringLiteral("bit"), QStringLiteral("tbit")},
+            {QStringLiteral("money"), QStringLiteral("tmoney")},
+            {QStringLiteral("smallmoney"), QStringLiteral("tmoney")},
+            {QStringLiteral("tinyint"), QStringLiteral("smallint")},
+            {QStringLiteral("image"), QStringLiteral("bytea")},
+            {QStringLiteral("varbinary"), QStringLiteral("bytea")},
+            {QStringLiteral("binary"), QStringLiteral("bytea")}};
+        for (qsizetype i = from; i < T.size(); ++i) {
+            if (isWord(i, "collate") && isWord(nextSig(i), "nocase")) {
+                for (qsizetype j = nextSig(i); j >= i; --j)
+                    erase(j);
+                if (i > 0 && T[i - 1].Kind == TTokenKind::Space)
+                    erase(i - 1);
+                continue;
+            }
+            if (T[i].Kind != TTokenKind::Word)
+                continue;
+            const QString type = T[i].Text.toLower();
+            const bool citext = asCitext.contains(type);
+            if (!citext && !renamed.contains(type))
+                continue;
+            const qsizetype name = prevSig(i);
+            const qsizetype before = prevSig(name);
+            if (!isName(name) || !(isSymbol(before, "(") || isSymbol(before, ",") ||
+                                   isWord(before, "add") || isWord(before, "column")))
+                continue;
+            const qsizetype after = nextSig(i);
+            const bool sized = citext || type == QLatin1String("varbinary") ||
+                               type == QLatin1String("binary");
+            if (sized && isSymbol(after, "(")) {
+                const qsizetype close = closingParen(after);
+                for (qsizetype j = after; j <= close && close > 0; ++j)
+                    erase(j);
+            }
+            T[i].Text = citext ? QStringLiteral("citext") : renamed.value(type);
+        }
+    }
 };
 
 } // namespace
 
-QString rewrite(const QString &sql, const QSet<QString> &dateTimeColumns) {
-    return TRewriter(tokenize(sql), dateTimeColumns).run();
+QString rewrite(const QString &sql, const QSet<QString> &dateTimeColumns, TDialect dialect) {
+    return TRewriter(tokenize(sql), dateTimeColumns, dialect).run();
+}
+
+QString postgresTables(const QString &sqliteSchema) {
+    return TRewriter(tokenize(sqliteSchema), {}, TDialect::PostgreSql).postgresTables();
+}
+
+QStringList triggerNames(const QString &script) {
+    QStringList names;
+    QList<TToken> significantTokens;
+    for (const TToken &token : tokenize(script)) {
+        if (token.Kind != TTokenKind::Space && token.Kind != TTokenKind::Comment)
+            significantTokens.append(token);
+    }
+    for (qsizetype i = 0; i + 2 < significantTokens.size(); ++i) {
+        if (significantTokens[i].Text.compare(QLatin1String("create"), Qt::CaseInsensitive) != 0)
+            continue;
+        qsizetype at = i + 1;
+        // create [or replace] [constraint] trigger name
+        while (at < significantTokens.size() &&
+               significantTokens[at].Kind == TTokenKind::Word &&
+               (significantTokens[at].Text.compare(QLatin1String("or"), Qt::CaseInsensitive) ==
+                    0 ||
+                significantTokens[at].Text.compare(QLatin1String("replace"),
+                                                   Qt::CaseInsensitive) == 0 ||
+                significantTokens[at].Text.compare(QLatin1String("constraint"),
+                                                   Qt::CaseInsensitive) == 0))
+            ++at;
+        if (at + 1 < significantTokens.size() &&
+            significantTokens[at].Text.compare(QLatin1String("trigger"), Qt::CaseInsensitive) ==
+                0)
+            names << significantTokens[at + 1].Text.toLower();
+    }
+    return names;
 }
 
 QString dayNumberToDateTime(double days) {
@@ -481,6 +674,18 @@ QString firstKeyword(const QString &sql) {
             return QString();
     }
     return QString();
+}
+
+QString foreignKeyMessage(const QString &sql, const QString &detail) {
+    const QString keyword = firstKeyword(sql);
+    if (keyword == QLatin1String("delete") || keyword == QLatin1String("update") ||
+        keyword == QLatin1String("drop"))
+        return QStringLiteral("The %1 statement conflicted with COLUMN REFERENCE "
+                              "constraint: other rows still refer to this row (%2)")
+            .arg(keyword.toUpper(), detail);
+    return QStringLiteral("The %1 statement conflicted with COLUMN FOREIGN KEY "
+                          "constraint: the referenced row does not exist (%2)")
+        .arg(keyword.toUpper(), detail);
 }
 
 } // namespace sqlcompat

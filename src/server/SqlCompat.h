@@ -18,6 +18,17 @@
 //   date_col <= 45123.50        -> date_col <= '2023-07-16 12:00:00' (a number on the
 //                                  server's day scale compared with a date-time column)
 //   create table / alter table: text column types get "collate nocase"
+//
+// For PostgreSQL (TDialect::PostgreSql) the same statements become:
+//   isnull(a, b)                -> coalesce(a, b)
+//   left(s, n), right(s, n)     stay (the engine has them)
+//   convert(char type, x[, s])  -> cm_convert('type', x[, s]); to a number, bit or
+//                                  date-time type -> cast(x as ...)
+//   [name], "Name", `name`      -> "name" (names compare without regard to case)
+//   create table / alter table: char, varchar, nchar, nvarchar -> citext; text,
+//                                  ntext -> ntext; bit -> tbit; money -> tmoney;
+//                                  tinyint -> smallint; "collate nocase" dropped
+//                                  (the domains of the database's own part)
 
 #include <QSet>
 #include <QString>
@@ -34,9 +45,21 @@ struct TToken {
 
 QList<TToken> tokenize(const QString &sql);
 
+enum class TDialect { Sqlite, PostgreSql };
+
 // The rewrite. dateTimeColumns holds the lower-case names of the columns
 // declared datetime/smalldatetime in the database.
-QString rewrite(const QString &sql, const QSet<QString> &dateTimeColumns = {});
+QString rewrite(const QString &sql, const QSet<QString> &dateTimeColumns = {},
+                TDialect dialect = TDialect::Sqlite);
+
+// The tables of the SQLite schema script (schema.sql) for PostgreSQL: the
+// column types as the rewrite makes them, "datetime('now', 'localtime')"
+// defaults as getdate(), "collate nocase" dropped, and the SQLite triggers
+// left out (the PostgreSQL part of the schema has its own of the same names).
+QString postgresTables(const QString &sqliteSchema);
+
+// The names of the triggers a schema script creates, in lower case.
+QStringList triggerNames(const QString &script);
 
 // A number of days since 1900-01-01 (fraction = time of day) as
 // "yyyy-MM-dd HH:mm:ss".
@@ -44,5 +67,11 @@ QString dayNumberToDateTime(double days);
 
 // The first keyword of a statement in lower case ("select", "delete", ...).
 QString firstKeyword(const QString &sql);
+
+// The message of a foreign key conflict of the statement sql as the clients
+// know it: a delete, update or drop of a row others refer to is a "COLUMN
+// REFERENCE" conflict, anything else a "COLUMN FOREIGN KEY" one; detail is
+// the engine's own text.
+QString foreignKeyMessage(const QString &sql, const QString &detail);
 
 } // namespace sqlcompat

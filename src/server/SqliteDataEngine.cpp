@@ -40,6 +40,10 @@ TSqliteEngine::TSqliteEngine(const TEngineLimits &limits) : FLimits(limits) {}
 
 TSqliteEngine::~TSqliteEngine() = default;
 
+QString TSqliteEngine::description() const {
+    return QStringLiteral("SQLite %1").arg(QString::fromLatin1(sqlite3_libversion()));
+}
+
 std::unique_ptr<TEngineConnection> TSqliteEngine::connect(const QString &root,
                                                           const QString &name) {
     const QString file = dbsetup::databaseFile(root, name);

@@ -23,6 +23,7 @@ public:
     explicit TSqliteEngine(const TEngineLimits &limits = TEngineLimits());
     ~TSqliteEngine() override;
 
+    QString description() const override;
     std::unique_ptr<TEngineConnection> connect(const QString &root, const QString &name) override;
     void release(std::unique_ptr<TEngineConnection> connection) override;
 

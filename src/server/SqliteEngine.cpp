@@ -270,18 +270,8 @@ void TSqliteDatabase::raise(const QString &sql, int code, QString message) const
         message = QStringLiteral("值或命令文本超过了 %1 字节的长度上限（%2）")
                       .arg(FLimits.ValueBytes)
                       .arg(message);
-    if (code == SQLITE_CONSTRAINT_FOREIGNKEY) {
-        const QString keyword = sqlcompat::firstKeyword(sql);
-        if (keyword == QLatin1String("delete") || keyword == QLatin1String("update") ||
-            keyword == QLatin1String("drop"))
-            message = QStringLiteral("The %1 statement conflicted with COLUMN REFERENCE "
-                                     "constraint: other rows still refer to this row (%2)")
-                          .arg(keyword.toUpper(), message);
-        else
-            message = QStringLiteral("The %1 statement conflicted with COLUMN FOREIGN KEY "
-                                     "constraint: the referenced row does not exist (%2)")
-                          .arg(keyword.toUpper(), message);
-    }
+    if (code == SQLITE_CONSTRAINT_FOREIGNKEY)
+        message = sqlcompat::foreignKeyMessage(sql, message);
     throw ECmError(message);
 }
 

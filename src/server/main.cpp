@@ -16,10 +16,11 @@
 #include "Main.h"
 
 #include "CmAPI.h"
+#include "CmErrors.h"
 #include "CommonExports.h"
 #include "ServerContainerUnit.h"
 #include "ServerMaintenance.h"
-#include "SqliteDataEngine.h"
+#include "ServerSettings.h"
 #include "presence/WindowPresence.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ int runMaintenance(TMaintenanceOp op, const QString &file, bool yes, const QStri
     const QString succeeded =
         op == TMaintenanceOp::Backup ? QStringLiteral("备份成功") : QStringLiteral("恢复成功");
     TWindowPresence presence;
-    std::unique_ptr<TSqliteEngine> engine;
+    std::unique_ptr<TDataEngine> engine;
     const QString name = ConfiguredDataBaseName();
     auto ask = [&](const QString &request) -> std::optional<QString> {
         if (engine)
@@ -84,7 +85,14 @@ int runMaintenance(TMaintenanceOp op, const QString &file, bool yes, const QStri
     };
     if (serverClass.isEmpty() || !TWindowPresence::IsPresent(serverClass)) {
         if (serverClass.isEmpty() || presence.Claim(serverClass))
-            engine = std::make_unique<TSqliteEngine>();
+        {
+            try {
+                engine = TServerSettings::read().createEngine();
+            } catch (const ECmError &error) {
+                printLine(failed + QStringLiteral("：") + error.message());
+                return 1;
+            }
+        }
     }
     if (op == TMaintenanceOp::Restore) {
         const auto exists = ask(QStringLiteral("exists"));

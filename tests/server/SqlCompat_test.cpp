@@ -83,6 +83,75 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.index);
     });
 
+class PostgresRewriteTest : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(PostgresRewriteTest, RewritesOnlyOutsideLiterals) {
+    const QSet<QString> dateTimeColumns{QStringLiteral("log_date")};
+    EXPECT_EQ(sqlcompat::rewrite(QString::fromUtf8(GetParam().Input), dateTimeColumns,
+                                 sqlcompat::TDialect::PostgreSql),
+              QString::fromUtf8(GetParam().Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Constructs, PostgresRewriteTest,
+    ::testing::Values(
+        RewriteCase{"select isnull(remark, 'isnull(x)') from t",
+                    "select coalesce(remark, 'isnull(x)') from t"},
+        RewriteCase{"select left(name, 2) + '-' + right(code, 1) from t",
+                    "select left(name, 2) || '-' || right(code, 1) from t"},
+        RewriteCase{"select top 5 name from t where name = N'a + b'",
+                    "select name from t where name = 'a + b' limit 5"},
+        RewriteCase{"select [Name], \"Code\", `id` from [dbo].[t_employee]",
+                    "select \"name\", \"code\", \"id\" from \"t_employee\""},
+        RewriteCase{"select convert(varchar(10), log_date, 120) from t",
+                    "select cm_convert('varchar(10)', log_date, 120) from t"},
+        RewriteCase{"select convert(int, '12'), convert(datetime, x, 120) from t",
+                    "select cast( '12' as bigint), cast( x as datetime) from t"},
+        RewriteCase{"select datediff(day, a, b) from t", "select datediff('day', a, b) from t"},
+        RewriteCase{"delete t_log where log_date <= 45000.5",
+                    "delete from t_log where log_date <= '2023-03-17 12:00:00'"},
+        RewriteCase{"create table t_x (id varchar(38) collate nocase primary key, memo text, "
+                    "flag bit default 1, amount money, at datetime default getdate())",
+                    "create table t_x (id citext primary key, memo ntext, flag tbit default 1, "
+                    "amount tmoney, at datetime default getdate())"},
+        RewriteCase{"alter table t add note nvarchar(20)", "alter table t add note citext"},
+        RewriteCase{"select 'create table x (a varchar(9))' from t",
+                    "select 'create table x (a varchar(9))' from t"}),
+    [](const ::testing::TestParamInfo<RewriteCase> &info) {
+        return testsupport::caseNameText(std::string(info.param.Input).substr(0, 32)) + "_" +
+               std::to_string(info.index);
+    });
+
+TEST(SqlCompatTest, PostgresTablesFromTheEmbeddedSchema) {
+    const QString schema = QStringLiteral(
+        "create table t_a (\n    id varchar(38) collate nocase not null primary key,\n"
+        "    on_date datetime default (datetime('now', 'localtime')),\n    ok bit not null\n);\n"
+        "create trigger tr_a before delete on t_a\nwhen exists (select 1)\nbegin\n"
+        "    select raise(abort, 'no; really');\nend;\ncreate index ix_a on t_a(ok);\n");
+    const QString tables = sqlcompat::postgresTables(schema);
+    EXPECT_TRUE(tables.contains(QLatin1String("id citext not null primary key"))) << tables.toStdString();
+    EXPECT_TRUE(tables.contains(QLatin1String("on_date datetime default (getdate())"))) << tables.toStdString();
+    EXPECT_TRUE(tables.contains(QLatin1String("ok tbit not null"))) << tables.toStdString();
+    EXPECT_TRUE(tables.contains(QLatin1String("create index ix_a on t_a(ok);"))) << tables.toStdString();
+    EXPECT_FALSE(tables.contains(QLatin1String("trigger"))) << tables.toStdString();
+    EXPECT_FALSE(tables.contains(QLatin1String("raise"))) << tables.toStdString();
+    EXPECT_EQ(sqlcompat::triggerNames(schema), QStringList{QStringLiteral("tr_a")});
+}
+
+// Every trigger of the embedded schema has its namesake in the PostgreSQL
+// part, so that neither engine lacks a rule of the other.
+TEST(SqlCompatTest, BothSchemasHaveTheSameTriggers) {
+    const QString dir = testsupport::sourceDir() + QStringLiteral("/data/sql/");
+    QStringList embedded = sqlcompat::triggerNames(
+        QString::fromUtf8(testsupport::readFile(dir + QStringLiteral("schema.sql"))));
+    QStringList postgres = sqlcompat::triggerNames(
+        QString::fromUtf8(testsupport::readFile(dir + QStringLiteral("schema-postgresql.sql"))));
+    embedded.sort();
+    postgres.sort();
+    EXPECT_FALSE(embedded.isEmpty());
+    EXPECT_EQ(embedded, postgres);
+}
+
 TEST(SqlCompatTest, DayNumbersUseTheServerScale) {
     EXPECT_EQ(sqlcompat::dayNumberToDateTime(0), QStringLiteral("1900-01-01 00:00:00"));
     EXPECT_EQ(sqlcompat::dayNumberToDateTime(2.25), QStringLiteral("1900-01-03 06:00:00"));

@@ -20,7 +20,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <sqlite3.h>
 
 namespace {
 
@@ -38,11 +37,6 @@ QString Config(const char *section, const char *key, const QString &def = QStrin
 bool SetServerConfig(const char *key, const QString &value) {
     const QString keyText = QString::fromLatin1(key);
     return SetConfig(u"Server", CommonArgument(keyText), CommonArgument(value));
-}
-
-// The engine that really serves, as the status names it.
-QString EngineText() {
-    return QStringLiteral("SQLite %1").arg(QString::fromLatin1(sqlite3_libversion()));
 }
 
 QString DialogFile(TMaintenanceOp op, const QString &proposed) {
@@ -225,7 +219,7 @@ void TFrmMain::ShowStatus() {
         QStringLiteral("服务器版本：%1\n数据库名称：%2\n数据库类型：%3\n服务器：%4\n最近备份：%"
                        "5\n备份路径：%6")
             .arg(FileVersionText(QCoreApplication::applicationFilePath(), true), FDataBaseName,
-                 EngineText(), FIP, FBackupTime, FBackupPath));
+                 FEngine.description(), FIP, FBackupTime, FBackupPath));
 }
 
 void TFrmMain::SettingsChanged() {
