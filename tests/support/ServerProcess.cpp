@@ -35,6 +35,15 @@ QString ServerProcess::configWithOwnClass() {
            QStringLiteral("\n[Config]\nServerWindow=%1\n").arg(QUuid::createUuid().toString());
 }
 
+QString ServerProcess::withServerLines(const QString &config, const QString &lines) {
+    QString text = config;
+    const QString section = QStringLiteral("[Server]\n");
+    const qsizetype at = text.indexOf(section);
+    if (at < 0)
+        return text + QLatin1Char('\n') + section + lines + QLatin1Char('\n');
+    return text.insert(at + section.size(), lines + QLatin1Char('\n'));
+}
+
 void ServerProcess::setConfig(const QString &text) {
     writeFile(root() + QStringLiteral("config.ini"), text.toUtf8());
 }

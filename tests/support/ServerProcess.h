@@ -30,6 +30,8 @@ public:
     // The same with a server window class of its own ([Config] ServerWindow),
     // for servers that must meet each other's presence.
     static QString configWithOwnClass();
+    // A configuration with more lines in its [Server] section.
+    static QString withServerLines(const QString &config, const QString &lines);
 
     // Starts the console (on the test's display) instead of the headless
     // server from the next start on.
