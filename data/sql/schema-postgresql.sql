@@ -139,7 +139,51 @@ language sql immutable as $$ select extract(month from d)::integer $$;
 create function day(d timestamp) returns integer
 language sql immutable as $$ select extract(day from d)::integer $$;
 
+-- Bit columns hold 0 or 1: any other number that a statement writes is
+-- stored as 1. cm_prepare_bits() gives every table with bit columns the
+-- trigger that does it; the server calls it again after statements that
+-- create or alter tables.
+create function cm_bits() returns trigger
+language plpgsql as $$
+declare
+    c text;
+    v jsonb := to_jsonb(new);
+    fixed jsonb := '{}';
+begin
+    foreach c in array tg_argv loop
+        if v ->> c is not null and (v ->> c)::numeric not in (0, 1) then
+            fixed := fixed || jsonb_build_object(c, 1);
+        end if;
+    end loop;
+    if fixed <> '{}' then
+        new := jsonb_populate_record(new, fixed);
+    end if;
+    return new;
+end
+$$;
+
+create function cm_prepare_bits() returns void
+language plpgsql as $$
+declare
+    r record;
+begin
+    for r in select c.oid::regclass as tab,
+                    string_agg(quote_literal(a.attname), ', ' order by a.attnum) as cols
+             from pg_class c
+             join pg_namespace n on n.oid = c.relnamespace
+             join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
+             join pg_type t on t.oid = a.atttypid and t.typname = 'tbit'
+             where c.relkind in ('r', 'p') and n.nspname not in ('pg_catalog', 'information_schema')
+             group by c.oid loop
+        execute format('create or replace trigger cm_bits before insert or update on %s '
+                       'for each row execute function cm_bits(%s)', r.tab, r.cols);
+    end loop;
+end
+$$;
+
 -- @tables
+
+select cm_prepare_bits();
 
 create function getuser(user_id citext) returns citext
 language sql stable as $$ select name from t_employee where id = user_id $$;

@@ -436,6 +436,19 @@ void TPgConnection::run(const QString &sql, TRowSink &sink) {
     if (schemaChange) {
         FCatalogueKnown = false;
         FRewrites.clear();
+        // Bit columns of new or altered tables get their trigger; a database
+        // without the function (made by other means) goes without.
+        if (PQtransactionStatus(FConnection) == PQTRANS_INTRANS) {
+            TResult prepared(PQexec(FConnection, "savepoint cm_bits; select cm_prepare_bits(); "
+                                                 "release savepoint cm_bits"),
+                             PQclear);
+            if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+                TResult(PQexec(FConnection, "rollback to savepoint cm_bits; "
+                                            "release savepoint cm_bits"),
+                        PQclear);
+        } else {
+            TResult prepared(PQexec(FConnection, "select cm_prepare_bits()"), PQclear);
+        }
     }
     // A column of a table this connection has not seen yet (created by
     // another session): the catalogue is read again before the rows go out.

@@ -4,6 +4,7 @@
 #include "CmAPI.h"
 #include "CmClasses.h"
 #include "CmErrors.h"
+#include "PgCluster.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
 #include "dataservice/DataServiceClient.h"
@@ -11,7 +12,10 @@
 #include <QDate>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -29,17 +33,36 @@ QStringList column(const TDataPacket &packet, const QString &name) {
     return values;
 }
 
-class FixedStatementsTest : public ::testing::Test {
+// Every statement runs on both engines: a server per engine for the suite.
+class FixedStatementsTest : public ::testing::TestWithParam<const char *> {
 protected:
-    static void SetUpTestSuite() {
-        FServer = new testsupport::ServerProcess;
-        ASSERT_TRUE(FServer->start()) << FServer->log().toStdString();
-    }
     static void TearDownTestSuite() {
-        delete FServer;
-        FServer = nullptr;
+        for (auto &[engine, server] : FServers)
+            delete server;
+        FServers.clear();
+        if (testsupport::PgCluster::shared())
+            testsupport::PgCluster::shared()->dropDatabase(pgDatabase());
     }
-    void SetUp() override { FClient.connectTo(FServer->host(), FServer->port()); }
+    static QString pgDatabase() { return QStringLiteral("fixed_%1").arg(::getpid()); }
+    void SetUp() override {
+        const std::string engine = GetParam();
+        if (engine == "postgresql")
+            SKIP_WITHOUT_POSTGRESQL();
+        testsupport::ServerProcess *&server = FServers[engine];
+        if (!server) {
+            server = new testsupport::ServerProcess;
+            if (engine == "postgresql")
+                server->setConfig(testsupport::ServerProcess::withServerLines(
+                                      testsupport::ServerProcess::defaultConfig(),
+                                      QStringLiteral("Engine=postgresql\nPgConnection=%1")
+                                          .arg(testsupport::PgCluster::shared()->connection()))
+                                      .replace(QStringLiteral("DataBase=finance"),
+                                               QStringLiteral("DataBase=") + pgDatabase()));
+            ASSERT_TRUE(server->start()) << server->log().toStdString();
+        }
+        FServer = server;
+        FClient.connectTo(FServer->host(), FServer->port());
+    }
 
     TDataPacket open(const QString &sql, const QString &provider = Public) {
         return FClient.open(provider, sql);
@@ -73,13 +96,13 @@ protected:
         return id;
     }
 
-    static testsupport::ServerProcess *FServer;
+    static inline std::map<std::string, testsupport::ServerProcess *> FServers;
+    testsupport::ServerProcess *FServer = nullptr;
     TDataServiceClient FClient;
 };
 
-testsupport::ServerProcess *FixedStatementsTest::FServer = nullptr;
 
-TEST_F(FixedStatementsTest, LoginLogoutAndTheSuperAdministrator) {
+TEST_P(FixedStatementsTest, LoginLogoutAndTheSuperAdministrator) {
     const QString login =
         QStringLiteral("select id from t_employee where name = '%1' and pwd = '%2' "
                        "and activated = 0 and sys_user = 1");
@@ -103,7 +126,7 @@ TEST_F(FixedStatementsTest, LoginLogoutAndTheSuperAdministrator) {
         1);
 }
 
-TEST_F(FixedStatementsTest, MenusAndRightsOfTheSuperAdministrator) {
+TEST_P(FixedStatementsTest, MenusAndRightsOfTheSuperAdministrator) {
     const TDataPacket menus =
         open(QStringLiteral("select id,code,name,parent_id from getmenus('%1') order by ordering")
                  .arg(Admin));
@@ -149,7 +172,7 @@ TEST_F(FixedStatementsTest, MenusAndRightsOfTheSuperAdministrator) {
             .Rows.isEmpty());
 }
 
-TEST_F(FixedStatementsTest, ActivityLog) {
+TEST_P(FixedStatementsTest, ActivityLog) {
     exec(QStringLiteral("insert into t_log(id,activity,log_date) values(newid(),'%1',getdate())")
              .arg(QStringLiteral("超级管理员 登录系统")),
          QStringLiteral("dspLog"));
@@ -173,7 +196,7 @@ TEST_F(FixedStatementsTest, ActivityLog) {
     EXPECT_TRUE(open(QStringLiteral("select id from t_log")).Rows.isEmpty());
 }
 
-TEST_F(FixedStatementsTest, LookupListsAndTrees) {
+TEST_P(FixedStatementsTest, LookupListsAndTrees) {
     const QString region = NewGuidText();
     const QString subRegion = NewGuidText();
     // The child sorts before its parent by name: the function still answers
@@ -237,7 +260,7 @@ TEST_F(FixedStatementsTest, LookupListsAndTrees) {
         EXPECT_TRUE(typeNames.contains(QString::fromUtf8(name))) << name;
 }
 
-TEST_F(FixedStatementsTest, BusinessWindows) {
+TEST_P(FixedStatementsTest, BusinessWindows) {
     const QString client = addCompany(1, QStringLiteral("乙公司"));
     const QString type =
         scalar(QStringLiteral("select id from t_dic where code = 'tax_pwd_type_1'"));
@@ -308,7 +331,7 @@ TEST_F(FixedStatementsTest, BusinessWindows) {
     }
 }
 
-TEST_F(FixedStatementsTest, RightsManagement) {
+TEST_P(FixedStatementsTest, RightsManagement) {
     const QString user = addEmployee(QStringLiteral("王五"));
     const QString role = NewGuidText();
     exec(QStringLiteral("insert into t_role(id, name) values('%1', '会计')").arg(role));
@@ -380,7 +403,7 @@ TEST_F(FixedStatementsTest, RightsManagement) {
         0);
 }
 
-TEST_F(FixedStatementsTest, UserManagerAndPasswordChange) {
+TEST_P(FixedStatementsTest, UserManagerAndPasswordChange) {
     const QString user = addEmployee(QStringLiteral("赵六"));
     const TDataPacket users =
         open(QStringLiteral("select id,name,activated,sys_user from t_employee"));
@@ -406,7 +429,7 @@ TEST_F(FixedStatementsTest, UserManagerAndPasswordChange) {
               passwordDigest(QStringLiteral("1")));
 }
 
-TEST_F(FixedStatementsTest, LiteralsStayUnchangedAndReferencesAreGuarded) {
+TEST_P(FixedStatementsTest, LiteralsStayUnchangedAndReferencesAreGuarded) {
     const QString text = QStringLiteral("isnull(a, b) 和 dbo.getuser(x) + 'q' top 5");
     exec(QStringLiteral("insert into t_log(id,activity,log_date) values(newid(),%1,getdate())")
              .arg(SqlValueText(text, ftString)));
@@ -425,5 +448,11 @@ TEST_F(FixedStatementsTest, LiteralsStayUnchangedAndReferencesAreGuarded) {
     }
     EXPECT_EQ(FClient.echoString(QStringLiteral("usable")), QStringLiteral("usable"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, FixedStatementsTest,
+                         ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
 
 } // namespace

@@ -277,9 +277,10 @@ TEST_F(BothEnginesTest, TablesCreatedThroughTheServiceBehaveAlike) {
     onBoth(QStringLiteral("create table t_extra (id varchar(38) primary key, memo text, "
                           "flag bit default 0, at datetime default getdate(), amount money)"));
     onBoth(QStringLiteral("insert into t_extra(id, memo, flag, at, amount) "
-                          "values ('AB', 'Memo', 1, '2024-02-03', 12.5)"));
+                          "values ('AB', 'Memo', 0, '2024-02-03', 12.5)"));
+    onBoth(QStringLiteral("update t_extra set flag = -1"));
     const QString sql = QStringLiteral("select id, memo, flag, at, amount from t_extra "
-                                       "where id = 'ab' and memo = 'MEMO'");
+                                       "where id = 'ab' and memo = 'MEMO' and flag = 1");
     const QStringList lite = described(FLite.run(sql));
     EXPECT_EQ(described(FPg->run(sql)), lite);
     ASSERT_EQ(lite.size(), 2);
