@@ -3,6 +3,7 @@
 // Timing helpers shared by the benchmarks that run two ways side by side.
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <vector>
 
@@ -23,6 +24,52 @@ template <typename Run> double millisecondsOf(Run &&run) {
     run();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
+}
+
+// Times two ways of doing the same in alternating order, so that whatever
+// else the machine does falls on both sides alike; the counters are medians
+// over the pairs: service_ms, in_process_ms and ratio (per pair).
+template <typename Service, typename InProcess>
+void sideBySide(benchmark::State &state, Service &&service, InProcess &&inProcess) {
+    std::vector<double> serviceTimes, baselineTimes, ratios;
+    bool serviceFirst = false;
+    for (auto _ : state) {
+        serviceFirst = !serviceFirst;
+        double a = 0;
+        double b = 0;
+        if (serviceFirst) {
+            a = millisecondsOf(service);
+            b = millisecondsOf(inProcess);
+        } else {
+            b = millisecondsOf(inProcess);
+            a = millisecondsOf(service);
+        }
+        serviceTimes.push_back(a);
+        baselineTimes.push_back(b);
+        ratios.push_back(b > 0 ? a / b : 0);
+        state.SetIterationTime((a + b) / 1000.0);
+    }
+    state.counters["service_ms"] = median(serviceTimes);
+    state.counters["in_process_ms"] = median(baselineTimes);
+    state.counters["ratio"] = median(ratios);
+}
+
+// One small request per iteration; the counters are the 50th and 99th
+// percentile latency per session (p50_ms, p99_ms) and round_trips per second.
+template <typename Request> void roundTrips(benchmark::State &state, Request &&request) {
+    std::vector<double> latencies;
+    latencies.reserve(100000);
+    for (auto _ : state)
+        latencies.push_back(millisecondsOf(request));
+    std::sort(latencies.begin(), latencies.end());
+    const double p99 = latencies.empty()
+                           ? 0
+                           : latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    const double p50 = latencies.empty() ? 0 : latencies[latencies.size() / 2];
+    state.counters["p50_ms"] = benchmark::Counter(p50, benchmark::Counter::kAvgThreads);
+    state.counters["p99_ms"] = benchmark::Counter(p99, benchmark::Counter::kAvgThreads);
+    state.counters["round_trips"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace benchtiming

@@ -108,33 +108,7 @@ BenchServer &server() {
 using benchtiming::median;
 using benchtiming::millisecondsOf;
 
-// Times two ways of doing the same in alternating order, so that whatever
-// else the machine does falls on both sides alike; the counters are medians
-// over the pairs: service_ms, in_process_ms and ratio (per pair).
-template <typename Service, typename InProcess>
-void sideBySide(benchmark::State &state, Service &&service, InProcess &&inProcess) {
-    std::vector<double> serviceTimes, baselineTimes, ratios;
-    bool serviceFirst = false;
-    for (auto _ : state) {
-        serviceFirst = !serviceFirst;
-        double a = 0;
-        double b = 0;
-        if (serviceFirst) {
-            a = millisecondsOf(service);
-            b = millisecondsOf(inProcess);
-        } else {
-            b = millisecondsOf(inProcess);
-            a = millisecondsOf(service);
-        }
-        serviceTimes.push_back(a);
-        baselineTimes.push_back(b);
-        ratios.push_back(b > 0 ? a / b : 0);
-        state.SetIterationTime((a + b) / 1000.0);
-    }
-    state.counters["service_ms"] = median(serviceTimes);
-    state.counters["in_process_ms"] = median(baselineTimes);
-    state.counters["ratio"] = median(ratios);
-}
+using benchtiming::sideBySide;
 
 void BM_OpenSideBySide(benchmark::State &state) {
     const int rows = int(state.range(0));
@@ -243,24 +217,8 @@ BENCHMARK(BM_SessionStart)->Iterations(101)->Unit(benchmark::kMillisecond)->UseM
 void BM_RoundTrip(benchmark::State &state) {
     TDataServiceClient client;
     client.connectTo(QStringLiteral("127.0.0.1"), server().port());
-    std::vector<double> latencies;
-    latencies.reserve(100000);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        client.open(Public, QStringLiteral("select v from t_small where id = 1"));
-        latencies.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(latencies.begin(), latencies.end());
-    const double p99 = latencies.empty()
-                           ? 0
-                           : latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-    const double p50 = latencies.empty() ? 0 : latencies[latencies.size() / 2];
-    state.counters["p50_ms"] = benchmark::Counter(p50, benchmark::Counter::kAvgThreads);
-    state.counters["p99_ms"] = benchmark::Counter(p99, benchmark::Counter::kAvgThreads);
-    state.counters["round_trips"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    benchtiming::roundTrips(
+        state, [&] { client.open(Public, QStringLiteral("select v from t_small where id = 1")); });
 }
 BENCHMARK(BM_RoundTrip)->Threads(1)->Threads(8)->UseRealTime()->MinTime(2.0);
 

@@ -1,0 +1,193 @@
+// The data service on PostgreSQL against libpq in this process, side by side
+// in one run:
+//  - BM_PgOpenSideBySide/N: the same N-row select of a 10-column register
+//    through a real Server (Engine=postgresql) over loopback TCP and with
+//    libpq in this process (PQexec, every value read), timed in alternating
+//    pairs; ratio is the median of service / in process per pair;
+//  - BM_PgRoundTrip: small statements per second with 1 and 8 sessions at
+//    once, with the 50th and 99th percentile latency per session.
+//
+// BENCH_PG names the PostgreSQL server as a libpq connection string
+// ("host=/tmp/x port=5433 user=finance"); the role must be allowed to create
+// databases. Without it every benchmark is skipped. The embedded engine's
+// figures come from bench_server_open.
+#include "BenchTiming.h"
+#include "dataservice/DataServiceClient.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <libpq-fe.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString Public = QStringLiteral("dspPublic");
+
+QString registerSelect(int rows) {
+    return QStringLiteral("select id, code, name, region, n, amount, rate, created, flag, memo "
+                          "from t_register where n <= %1")
+        .arg(rows);
+}
+
+class PgBenchServer {
+public:
+    PgBenchServer() {
+        FConnection = qEnvironmentVariable("BENCH_PG");
+        if (FConnection.isEmpty())
+            return;
+        FDatabase = QStringLiteral("bench_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+        QFile config(FDir.filePath(QStringLiteral("config.ini")));
+        config.open(QIODevice::WriteOnly);
+        config.write(QStringLiteral("[Server]\nDataBase=%1\nEngine=postgresql\nPgConnection=%2\n"
+                                    "[ServerProviders]\nqryPublic=dspPublic\n[Config]\n"
+                                    "ServerWindow=%3\n")
+                         .arg(FDatabase, FConnection, QUuid::createUuid().toString())
+                         .toUtf8());
+        config.close();
+        FProcess.setStandardErrorFile(FDir.filePath(QStringLiteral("server.log")));
+        FProcess.start(QStringLiteral(FINANCE_BIN_DIR "/Server"),
+                       {QStringLiteral("--headless"), QStringLiteral("--root"), FDir.path(),
+                        QStringLiteral("--port"), QStringLiteral("0")});
+        FProcess.waitForStarted();
+        static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && FPort == 0) {
+            QFile log(FDir.filePath(QStringLiteral("server.log")));
+            if (log.open(QIODevice::ReadOnly)) {
+                const auto match = listening.match(QString::fromUtf8(log.readAll()));
+                if (match.hasMatch())
+                    FPort = quint16(match.captured(1).toUInt());
+            }
+            QThread::msleep(20);
+        }
+        TDataServiceClient client;
+        client.connectTo(QStringLiteral("127.0.0.1"), FPort);
+        client.execute(Public,
+                       QStringLiteral("create table t_register(id varchar(38) primary key, "
+                                      "code varchar(20), name nvarchar(50), region varchar(38), "
+                                      "n int, amount money, rate float, created datetime, "
+                                      "flag bit, memo nvarchar(200))"));
+        client.execute(Public,
+                       QStringLiteral("insert into t_register select newid(), 'C' || "
+                                      "lpad(i::text, 6, '0'), '客户名称' || i, newid(), i, "
+                                      "i * 1.25, i / 7.0, getdate(), i % 2, '备注：第 ' || i || "
+                                      "' 行' from generate_series(1, 100000) i"));
+        client.execute(Public, QStringLiteral("create index ix_register_n on t_register(n)"));
+        client.execute(Public, QStringLiteral("create table t_small(id int primary key, v int)"));
+        client.execute(Public, QStringLiteral("insert into t_small values(1, 1)"));
+    }
+    ~PgBenchServer() {
+        FProcess.terminate();
+        FProcess.waitForFinished(10000);
+        if (PGconn *connection = connect(QStringLiteral("postgres"))) {
+            PQclear(PQexec(connection,
+                           QStringLiteral("drop database if exists %1 with (force)")
+                               .arg(FDatabase)
+                               .toUtf8()
+                               .constData()));
+            PQfinish(connection);
+        }
+    }
+    bool available() const { return FPort != 0; }
+    quint16 port() const { return FPort; }
+    PGconn *connect(const QString &database) const {
+        if (FConnection.isEmpty())
+            return nullptr;
+        PGconn *connection = PQconnectdb(
+            (FConnection + QStringLiteral(" dbname=") + database).toUtf8().constData());
+        if (PQstatus(connection) != CONNECTION_OK) {
+            PQfinish(connection);
+            return nullptr;
+        }
+        return connection;
+    }
+    QString database() const { return FDatabase; }
+
+private:
+    QTemporaryDir FDir;
+    QProcess FProcess;
+    QString FConnection;
+    QString FDatabase;
+    quint16 FPort = 0;
+};
+
+PgBenchServer &server() {
+    static PgBenchServer instance;
+    return instance;
+}
+
+using benchtiming::sideBySide;
+
+void BM_PgOpenSideBySide(benchmark::State &state) {
+    if (!server().available()) {
+        state.SkipWithError("BENCH_PG names no PostgreSQL server");
+        return;
+    }
+    const int rows = int(state.range(0));
+    const QString select = registerSelect(rows);
+    const QByteArray text = select.toUtf8();
+    TDataServiceClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), server().port());
+    PGconn *connection = server().connect(server().database());
+    bool wrongCount = false;
+    sideBySide(
+        state,
+        [&] {
+            const TDataPacket packet = client.open(Public, select);
+            wrongCount |= packet.Rows.size() != rows;
+        },
+        [&] {
+            PGresult *result = PQexec(connection, text.constData());
+            size_t bytes = 0;
+            const int count = PQntuples(result);
+            for (int r = 0; r < count; ++r) {
+                for (int c = 0; c < PQnfields(result); ++c)
+                    bytes += size_t(PQgetlength(result, r, c)) + (PQgetvalue(result, r, c) ? 1 : 0);
+            }
+            benchmark::DoNotOptimize(bytes);
+            wrongCount |= count != rows;
+            PQclear(result);
+        });
+    PQfinish(connection);
+    if (wrongCount)
+        state.SkipWithError("row count differs");
+}
+BENCHMARK(BM_PgOpenSideBySide)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+
+void BM_PgRoundTrip(benchmark::State &state) {
+    if (!server().available()) {
+        state.SkipWithError("BENCH_PG names no PostgreSQL server");
+        return;
+    }
+    TDataServiceClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), server().port());
+    benchtiming::roundTrips(
+        state, [&] { client.open(Public, QStringLiteral("select v from t_small where id = 1")); });
+}
+BENCHMARK(BM_PgRoundTrip)->Threads(1)->Threads(8)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    server();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
