@@ -4,6 +4,8 @@
 //    through a real Server (Engine=postgresql) over loopback TCP and with
 //    libpq in this process (PQexec, every value read), timed in alternating
 //    pairs; ratio is the median of service / in process per pair;
+//  - BM_PgOpenAgainstEngine/N: the same against the PostgreSQL engine in this
+//    process building the packet (the baseline of bench_server_open);
 //  - BM_PgRoundTrip: small statements per second with 1 and 8 sessions at
 //    once, with the 50th and 99th percentile latency per session.
 //
@@ -12,6 +14,7 @@
 // databases. Without it every benchmark is skipped. The embedded engine's
 // figures come from bench_server_open.
 #include "BenchTiming.h"
+#include "PgEngine.h"
 #include "dataservice/DataServiceClient.h"
 
 #include <QCoreApplication>
@@ -163,6 +166,36 @@ void BM_PgOpenSideBySide(benchmark::State &state) {
         state.SkipWithError("row count differs");
 }
 BENCHMARK(BM_PgOpenSideBySide)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+
+// The same against the engine in this process building the packet, as the
+// embedded engine's benchmark measures it (BM_OpenSideBySide).
+void BM_PgOpenAgainstEngine(benchmark::State &state) {
+    if (!server().available()) {
+        state.SkipWithError("BENCH_PG names no PostgreSQL server");
+        return;
+    }
+    const int rows = int(state.range(0));
+    const QString select = registerSelect(rows);
+    TDataServiceClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), server().port());
+    TPgEngine engine(qEnvironmentVariable("BENCH_PG"));
+    std::unique_ptr<TEngineConnection> connection = engine.connect(QString(), server().database());
+    auto &database = dynamic_cast<TPgConnection &>(*connection);
+    bool wrongCount = false;
+    sideBySide(
+        state,
+        [&] { wrongCount |= client.open(Public, select).Rows.size() != rows; },
+        [&] { wrongCount |= database.run(select).Rows.size() != rows; });
+    engine.release(std::move(connection));
+    if (wrongCount)
+        state.SkipWithError("row count differs");
+}
+BENCHMARK(BM_PgOpenAgainstEngine)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)

@@ -153,11 +153,15 @@ QString TPgConnection::interruptReason() {
     return FInterruptCheck ? FInterruptCheck() : QString();
 }
 
-std::list<TResult> TPgConnection::execute(const QByteArray &text, const QString &sql) {
-    std::list<TResult> results;
+void TPgConnection::execute(const QByteArray &text, const QString &sql,
+                            const std::function<void(TResult)> &onRows) {
     FInterruptReason.clear();
     if (!PQsendQuery(FConnection, text.constData()))
         throw ECmError(connectionError(FConnection));
+    // Rows come one by one, so that they go to the client while PostgreSQL
+    // still sends the next ones.
+    if (onRows)
+        PQsetSingleRowMode(FConnection);
     QString error;
     for (;;) {
         while (PQisBusy(FConnection)) {
@@ -180,9 +184,16 @@ std::list<TResult> TPgConnection::execute(const QByteArray &text, const QString 
             break;
         TResult owned(result, PQclear);
         switch (PQresultStatus(result)) {
+        case PGRES_SINGLE_TUPLE:
         case PGRES_TUPLES_OK:
-            if (error.isEmpty() && PQnfields(result) > 0)
-                results.push_back(std::move(owned));
+            if (error.isEmpty() && FInterruptReason.isEmpty() && PQnfields(result) > 0 && onRows) {
+                try {
+                    onRows(std::move(owned));
+                } catch (const ECmError &failure) {
+                    // The rest of the results is read and dropped first.
+                    error = failure.message();
+                }
+            }
             break;
         case PGRES_COMMAND_OK:
         case PGRES_EMPTY_QUERY:
@@ -220,7 +231,6 @@ std::list<TResult> TPgConnection::execute(const QByteArray &text, const QString 
         error = QStringLiteral("与 PostgreSQL 的连接已断开：%1").arg(connectionError(FConnection));
     if (!error.isEmpty())
         throw ECmError(error);
-    return results;
 }
 
 void TPgConnection::loadDeclaredTypes() {
@@ -332,11 +342,10 @@ QList<TPgConnection::TColumn> TPgConnection::columnsOf(pg_result *result) {
     return columns;
 }
 
-void TPgConnection::deliver(pg_result *result, TRowSink &sink) {
-    const QList<TColumn> columns = columnsOf(result);
+void TPgConnection::deliverRows(pg_result *result, const QList<TColumn> &columns,
+                                TRowSink &sink) {
     const int count = int(columns.size());
     const int rows = PQntuples(result);
-    sink.start(count);
     for (int row = 0; row < rows; ++row) {
         for (int c = 0; c < count; ++c) {
             if (PQgetisnull(result, row, c)) {
@@ -384,11 +393,24 @@ void TPgConnection::deliver(pg_result *result, TRowSink &sink) {
         }
         sink.endRow();
     }
+}
+
+QList<TDataColumn> TPgConnection::header(pg_result *result, const QList<TColumn> &columns) {
     QList<TDataColumn> header;
-    for (int c = 0; c < count; ++c)
-        header.append(
-            TDataColumn{QString::fromUtf8(PQfname(result, c)), int(columns[c].Type)});
-    sink.finish(header);
+    for (int c = 0; c < columns.size(); ++c)
+        header.append(TDataColumn{QString::fromUtf8(PQfname(result, c)), int(columns[c].Type)});
+    return header;
+}
+
+bool TPgConnection::knowsTables(pg_result *result) const {
+    for (int c = 0; c < PQnfields(result); ++c) {
+        const Oid table = PQftable(result, c);
+        const int number = PQftablecol(result, c);
+        if (table != InvalidOid && number > 0 &&
+            !FDeclared.contains(quint64(table) << 16 | quint64(number)))
+            return false;
+    }
+    return true;
 }
 
 QString TPgConnection::rewritten(const QString &sql) {
@@ -423,9 +445,43 @@ void TPgConnection::run(const QString &sql, TRowSink &sink) {
     const bool schemaChange = keyword == QLatin1String("create") ||
                               keyword == QLatin1String("alter") ||
                               keyword == QLatin1String("drop") || text.contains(';');
-    std::list<TResult> results;
+    if (!FCatalogueKnown)
+        loadDeclaredTypes();
+    // The rows of each statement go to the sink as they come. A statement
+    // that shows a table this connection has not seen yet (created by
+    // another session) is held back, and so is everything after it, until
+    // the catalogue has been read again.
+    struct TStatementRows {
+        std::list<TResult> Results;
+    };
+    std::list<TStatementRows> heldBack;
+    bool holding = false;
+    bool inStatement = false;
+    QList<TColumn> columns;
+    auto onRows = [&](TResult result) {
+        const bool last = PQresultStatus(result.get()) == PGRES_TUPLES_OK;
+        if (!inStatement) {
+            inStatement = true;
+            holding = holding || !knowsTables(result.get());
+            if (holding) {
+                heldBack.emplace_back();
+            } else {
+                columns = columnsOf(result.get());
+                sink.start(int(columns.size()));
+            }
+        }
+        if (last)
+            inStatement = false;
+        if (holding) {
+            heldBack.back().Results.push_back(std::move(result));
+            return;
+        }
+        deliverRows(result.get(), columns, sink);
+        if (last)
+            sink.finish(header(result.get(), columns));
+    };
     try {
-        results = execute(text, sql);
+        execute(text, sql, onRows);
     } catch (...) {
         if (schemaChange) {
             FCatalogueKnown = false;
@@ -450,21 +506,16 @@ void TPgConnection::run(const QString &sql, TRowSink &sink) {
             TResult prepared(PQexec(FConnection, "select cm_prepare_bits()"), PQclear);
         }
     }
-    // A column of a table this connection has not seen yet (created by
-    // another session): the catalogue is read again before the rows go out.
-    bool unknown = !FCatalogueKnown;
-    for (const TResult &result : results) {
-        for (int c = 0; c < PQnfields(result.get()) && !unknown; ++c) {
-            const Oid table = PQftable(result.get(), c);
-            unknown = table != InvalidOid && PQftablecol(result.get(), c) > 0 &&
-                      !FDeclared.contains(quint64(table) << 16 |
-                                          quint64(PQftablecol(result.get(), c)));
-        }
+    if (heldBack.empty())
+        return;
+    loadDeclaredTypes();
+    for (const TStatementRows &statement : heldBack) {
+        columns = columnsOf(statement.Results.front().get());
+        sink.start(int(columns.size()));
+        for (const TResult &result : statement.Results)
+            deliverRows(result.get(), columns, sink);
+        sink.finish(header(statement.Results.back().get(), columns));
     }
-    if (unknown)
-        loadDeclaredTypes();
-    for (const TResult &result : results)
-        deliver(result.get(), sink);
 }
 
 TDataPacket TPgConnection::run(const QString &sql) {
@@ -474,7 +525,7 @@ TDataPacket TPgConnection::run(const QString &sql) {
 }
 
 void TPgConnection::runScript(const QString &sql) {
-    execute(sql.toUtf8(), sql);
+    execute(sql.toUtf8(), sql, nullptr);
     FCatalogueKnown = false;
     FRewrites.clear();
 }

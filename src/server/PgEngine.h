@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWaitCondition>
+#include <functional>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -50,10 +51,16 @@ public:
 
 private:
     struct TColumn;
-    // Sends the text and collects every result; raises ECmError on failure.
-    std::list<std::unique_ptr<pg_result, void (*)(pg_result *)>> execute(const QByteArray &text,
-                                                                         const QString &sql);
-    void deliver(pg_result *result, TRowSink &sink);
+    using TResult = std::unique_ptr<pg_result, void (*)(pg_result *)>;
+    // Sends the text and hands every result with rows to onRows as it comes
+    // (one row each; an empty one ends a statement); raises ECmError on
+    // failure, after all results were read.
+    void execute(const QByteArray &text, const QString &sql,
+                 const std::function<void(TResult)> &onRows);
+    void deliverRows(pg_result *result, const QList<TColumn> &columns, TRowSink &sink);
+    static QList<TDataColumn> header(pg_result *result, const QList<TColumn> &columns);
+    // Whether the declared types of every table column of the result are known.
+    bool knowsTables(pg_result *result) const;
     QList<TColumn> columnsOf(pg_result *result);
     void loadDeclaredTypes();
     QString interruptReason();

@@ -298,6 +298,23 @@ TEST_F(BothEnginesTest, PlusBetweenTwoTextColumnsJoinsThemOnPostgres) {
               QStringLiteral("admin超级管理员"));
 }
 
+// A session sees the field types of a table another session created after it
+// started, also behind the rows of a statement before it.
+TEST_F(BothEnginesTest, TablesOfOtherSessionsKeepTheirFieldTypes) {
+    std::unique_ptr<TEngineConnection> other = FEngine->connect(FDir.path(), FName);
+    auto &second = dynamic_cast<TPgConnection &>(*other);
+    second.run(QStringLiteral("select count(*) from t_log"));
+    FPg->run(QStringLiteral("create table t_later (id int, flag bit, at datetime)"));
+    FPg->run(QStringLiteral("insert into t_later values (1, 1, '2024-05-06')"));
+    const TDataPacket packet = second.run(QStringLiteral(
+        "select code from t_dic_type where code = 'sex'; select flag, at from t_later"));
+    EXPECT_EQ(described(packet), QStringList({QStringLiteral("flag:%1|at:%2")
+                                                  .arg(int(ftBoolean))
+                                                  .arg(int(ftDateTime)),
+                                              QStringLiteral("b:true|s:2024-05-06 00:00:00")}));
+    FEngine->release(std::move(other));
+}
+
 TEST_F(BothEnginesTest, BatchesHandOverTheRowsOfTheLastSelect) {
     const QString sql = QStringLiteral("update t_dic_type set remark = 'r' where code = 'sex'; "
                                        "select code, remark from t_dic_type where code = 'sex'");
