@@ -48,7 +48,8 @@ public:
         FConnection = qEnvironmentVariable("BENCH_PG");
         if (FConnection.isEmpty())
             return;
-        FDatabase = QStringLiteral("bench_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+        FDatabase =
+            QStringLiteral("bench_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
         QFile config(FDir.filePath(QStringLiteral("config.ini")));
         config.open(QIODevice::WriteOnly);
         config.write(QStringLiteral("[Server]\nDataBase=%1\nEngine=postgresql\nPgConnection=%2\n"
@@ -93,11 +94,10 @@ public:
         FProcess.terminate();
         FProcess.waitForFinished(10000);
         if (PGconn *connection = connect(QStringLiteral("postgres"))) {
-            PQclear(PQexec(connection,
-                           QStringLiteral("drop database if exists %1 with (force)")
-                               .arg(FDatabase)
-                               .toUtf8()
-                               .constData()));
+            PQclear(PQexec(connection, QStringLiteral("drop database if exists %1 with (force)")
+                                           .arg(FDatabase)
+                                           .toUtf8()
+                                           .constData()));
             PQfinish(connection);
         }
     }
@@ -106,8 +106,8 @@ public:
     PGconn *connect(const QString &database) const {
         if (FConnection.isEmpty())
             return nullptr;
-        PGconn *connection = PQconnectdb(
-            (FConnection + QStringLiteral(" dbname=") + database).toUtf8().constData());
+        PGconn *connection =
+            PQconnectdb((FConnection + QStringLiteral(" dbname=") + database).toUtf8().constData());
         if (PQstatus(connection) != CONNECTION_OK) {
             PQfinish(connection);
             return nullptr;
@@ -188,8 +188,7 @@ void BM_PgOpenAgainstEngine(benchmark::State &state) {
     auto &database = dynamic_cast<TPgConnection &>(*connection);
     bool wrongCount = false;
     sideBySide(
-        state,
-        [&] { wrongCount |= client.open(Public, select).Rows.size() != rows; },
+        state, [&] { wrongCount |= client.open(Public, select).Rows.size() != rows; },
         [&] { wrongCount |= database.run(select).Rows.size() != rows; });
     engine.release(std::move(connection));
     if (wrongCount)

@@ -70,7 +70,8 @@ QString pgTool(const QString &name) {
         if (QFileInfo(candidate).isExecutable())
             return candidate;
     }
-    throw ECmError(QStringLiteral("找不到 PostgreSQL 的程序 %1：请安装 postgresql-client").arg(name));
+    throw ECmError(
+        QStringLiteral("找不到 PostgreSQL 的程序 %1：请安装 postgresql-client").arg(name));
 }
 
 // Runs a PostgreSQL tool to its end; raises ECmError with what it printed
@@ -139,7 +140,8 @@ struct TPgConnection::TColumn {
 TPgConnection::TPgConnection(pg_conn *connection, QString database, const TEngineLimits &limits)
     : FConnection(connection), FDatabase(std::move(database)), FLimits(limits) {
     // Notices (a "does not exist, skipping" and the like) are nobody's business.
-    PQsetNoticeProcessor(FConnection, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        FConnection, [](void *, const char *) {}, nullptr);
 }
 
 TPgConnection::~TPgConnection() {
@@ -149,7 +151,8 @@ TPgConnection::~TPgConnection() {
 QString TPgConnection::interruptReason() {
     if (FLimits.StatementTimeoutMs > 0 && FRunTimer.isValid() &&
         FRunTimer.hasExpired(FLimits.StatementTimeoutMs))
-        return QStringLiteral("语句超过了 %1 毫秒的执行时限，已中止").arg(FLimits.StatementTimeoutMs);
+        return QStringLiteral("语句超过了 %1 毫秒的执行时限，已中止")
+            .arg(FLimits.StatementTimeoutMs);
     return FInterruptCheck ? FInterruptCheck() : QString();
 }
 
@@ -237,14 +240,13 @@ void TPgConnection::loadDeclaredTypes() {
     FDeclared.clear();
     FDateTimeColumns.clear();
     FCatalogueKnown = true;
-    TResult result(PQexec(FConnection,
-                          "select a.attrelid, a.attnum, t.typname, lower(a.attname) "
-                          "from pg_attribute a join pg_class c on c.oid = a.attrelid "
-                          "join pg_namespace n on n.oid = c.relnamespace "
-                          "join pg_type t on t.oid = a.atttypid "
-                          "where a.attnum > 0 and not a.attisdropped "
-                          "and c.relkind in ('r', 'v', 'm', 'p', 'f') "
-                          "and n.nspname not in ('pg_catalog', 'information_schema')"),
+    TResult result(PQexec(FConnection, "select a.attrelid, a.attnum, t.typname, lower(a.attname) "
+                                       "from pg_attribute a join pg_class c on c.oid = a.attrelid "
+                                       "join pg_namespace n on n.oid = c.relnamespace "
+                                       "join pg_type t on t.oid = a.atttypid "
+                                       "where a.attnum > 0 and not a.attisdropped "
+                                       "and c.relkind in ('r', 'v', 'm', 'p', 'f') "
+                                       "and n.nspname not in ('pg_catalog', 'information_schema')"),
                    PQclear);
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
         return;
@@ -342,8 +344,7 @@ QList<TPgConnection::TColumn> TPgConnection::columnsOf(pg_result *result) {
     return columns;
 }
 
-void TPgConnection::deliverRows(pg_result *result, const QList<TColumn> &columns,
-                                TRowSink &sink) {
+void TPgConnection::deliverRows(pg_result *result, const QList<TColumn> &columns, TRowSink &sink) {
     const int count = int(columns.size());
     const int rows = PQntuples(result);
     for (int row = 0; row < rows; ++row) {
@@ -355,8 +356,8 @@ void TPgConnection::deliverRows(pg_result *result, const QList<TColumn> &columns
             const char *value = PQgetvalue(result, row, c);
             const int length = PQgetlength(result, row, c);
             if (length > FLimits.ValueBytes)
-                throw ECmError(QStringLiteral("值或命令文本超过了 %1 字节的长度上限")
-                                   .arg(FLimits.ValueBytes));
+                throw ECmError(
+                    QStringLiteral("值或命令文本超过了 %1 字节的长度上限").arg(FLimits.ValueBytes));
             const TColumn &column = columns[c];
             switch (column.Kind) {
             case TColumn::Boolean:
@@ -435,8 +436,8 @@ void TPgConnection::run(const QString &sql, TRowSink &sink) {
     } else {
         text = rewritten(sql).toUtf8();
         if (text.size() > FLimits.ValueBytes)
-            throw ECmError(QStringLiteral("值或命令文本超过了 %1 字节的长度上限")
-                               .arg(FLimits.ValueBytes));
+            throw ECmError(
+                QStringLiteral("值或命令文本超过了 %1 字节的长度上限").arg(FLimits.ValueBytes));
         if (FRewrites.size() >= RewriteCacheSize)
             FRewrites.clear();
         FRewrites.insert(sql, text);
@@ -561,7 +562,7 @@ void TPgEngine::checkConnectionSetting(const QString &connection) {
     if (trimmed.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive) &&
         trimmed.contains(QLatin1String("://")))
         throw ECmError(QStringLiteral("[Server] PgConnection 请写成 key=value 形式（如 host=db1 "
-                                     "port=5432 user=finance）或 pg_service.conf 中的服务名"));
+                                      "port=5432 user=finance）或 pg_service.conf 中的服务名"));
     if (!trimmed.contains(QLatin1Char('=')))
         return;
     char *error = nullptr;
@@ -623,8 +624,9 @@ QString TPgEngine::creationScript(const QString &root) {
     const auto match = marker.match(script);
     if (!match.hasMatch())
         throw ECmError(QStringLiteral("schema-postgresql.sql 中缺少“-- @tables”一行"));
-    script.replace(match.capturedStart(), match.capturedLength(),
-                   sqlcompat::postgresTables(dbsetup::readScript(root, QStringLiteral("schema.sql"))));
+    script.replace(
+        match.capturedStart(), match.capturedLength(),
+        sqlcompat::postgresTables(dbsetup::readScript(root, QStringLiteral("schema.sql"))));
     return script + QStringLiteral("\n;\n") + dbsetup::readScript(root, QStringLiteral("seed.sql"));
 }
 
@@ -827,8 +829,9 @@ void TPgEngine::restore(const QString &root, const QString &name, const QString 
         // The database is replaced as a whole: the old one goes aside, the
         // restored one takes its name, and only then is the old one dropped.
         const bool existed =
-            !admin->run(QStringLiteral("select 1 from pg_database where datname = %1")
-                            .arg(QuotedStr(name)))
+            !admin
+                 ->run(QStringLiteral("select 1 from pg_database where datname = %1")
+                           .arg(QuotedStr(name)))
                  .Rows.isEmpty();
         const QString old = siblingName(name, "replaced");
         const QString quotedOld = quotedName(admin->handle(), old);

@@ -5,7 +5,6 @@
 #include "PgEngine.h"
 #include "SqliteDataEngine.h"
 
-
 namespace {
 
 // Longest Bind or AllowFrom value read.
@@ -65,18 +64,20 @@ TServerSettings TServerSettings::read() {
         int(numberSetting(QStringLiteral("MaxValueMB"), 64, 1, 1024) * 1024 * 1024);
     settings.Limits.StatementTimeoutMs =
         int(numberSetting(QStringLiteral("StatementTimeout"), 0, 0, 24 * 3600) * 1000);
-    settings.Engine =
-        ReadConfigValue(QStringLiteral("Server"), QStringLiteral("Engine"), QStringLiteral("sqlite"))
-            .trimmed()
-            .toLower();
+    settings.Engine = ReadConfigValue(QStringLiteral("Server"), QStringLiteral("Engine"),
+                                      QStringLiteral("sqlite"))
+                          .trimmed()
+                          .toLower();
     if (settings.Engine.isEmpty())
         settings.Engine = QStringLiteral("sqlite");
-    if (settings.Engine != QLatin1String("sqlite") && settings.Engine != QLatin1String("postgresql"))
-        throw ECmError(
-            QStringLiteral("[Server] Engine=%1 无效：可用 sqlite 或 postgresql").arg(settings.Engine));
-    settings.PgConnection = ReadConfigValue(QStringLiteral("Server"), QStringLiteral("PgConnection"),
-                                            QString(), AddressListMax)
-                                .trimmed();
+    if (settings.Engine != QLatin1String("sqlite") &&
+        settings.Engine != QLatin1String("postgresql"))
+        throw ECmError(QStringLiteral("[Server] Engine=%1 无效：可用 sqlite 或 postgresql")
+                           .arg(settings.Engine));
+    settings.PgConnection =
+        ReadConfigValue(QStringLiteral("Server"), QStringLiteral("PgConnection"), QString(),
+                        AddressListMax)
+            .trimmed();
     if (settings.Engine == QLatin1String("postgresql"))
         TPgEngine::checkConnectionSetting(settings.PgConnection);
     return settings;

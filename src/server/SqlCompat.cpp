@@ -577,8 +577,7 @@ private:
     // them (its own part defines the domains), without "collate nocase".
     void columnTypes(qsizetype from) {
         static const QSet<QString> asCitext = {QStringLiteral("char"), QStringLiteral("varchar"),
-                                               QStringLiteral("nchar"),
-                                               QStringLiteral("nvarchar")};
+                                               QStringLiteral("nchar"), QStringLiteral("nvarchar")};
         static const QHash<QString, QString> renamed = {
             {QStringLiteral("text"), QStringLiteral("ntext")},
             {QStringLiteral("bit"), QStringLiteral("tbit")},
@@ -608,8 +607,8 @@ private:
                                    isWord(before, "add") || isWord(before, "column")))
                 continue;
             const qsizetype after = nextSig(i);
-            const bool sized = citext || type == QLatin1String("varbinary") ||
-                               type == QLatin1String("binary");
+            const bool sized =
+                citext || type == QLatin1String("varbinary") || type == QLatin1String("binary");
             if (sized && isSymbol(after, "(")) {
                 const qsizetype close = closingParen(after);
                 for (qsizetype j = after; j <= close && close > 0; ++j)
@@ -642,18 +641,15 @@ QStringList triggerNames(const QString &script) {
             continue;
         qsizetype at = i + 1;
         // create [or replace] [constraint] trigger name
-        while (at < significantTokens.size() &&
-               significantTokens[at].Kind == TTokenKind::Word &&
-               (significantTokens[at].Text.compare(QLatin1String("or"), Qt::CaseInsensitive) ==
+        while (at < significantTokens.size() && significantTokens[at].Kind == TTokenKind::Word &&
+               (significantTokens[at].Text.compare(QLatin1String("or"), Qt::CaseInsensitive) == 0 ||
+                significantTokens[at].Text.compare(QLatin1String("replace"), Qt::CaseInsensitive) ==
                     0 ||
-                significantTokens[at].Text.compare(QLatin1String("replace"),
-                                                   Qt::CaseInsensitive) == 0 ||
                 significantTokens[at].Text.compare(QLatin1String("constraint"),
                                                    Qt::CaseInsensitive) == 0))
             ++at;
         if (at + 1 < significantTokens.size() &&
-            significantTokens[at].Text.compare(QLatin1String("trigger"), Qt::CaseInsensitive) ==
-                0)
+            significantTokens[at].Text.compare(QLatin1String("trigger"), Qt::CaseInsensitive) == 0)
             names << significantTokens[at + 1].Text.toLower();
     }
     return names;

@@ -84,8 +84,7 @@ int runMaintenance(TMaintenanceOp op, const QString &file, bool yes, const QStri
         return TWindowPresence::Request(serverClass, request, -1);
     };
     if (serverClass.isEmpty() || !TWindowPresence::IsPresent(serverClass)) {
-        if (serverClass.isEmpty() || presence.Claim(serverClass))
-        {
+        if (serverClass.isEmpty() || presence.Claim(serverClass)) {
             try {
                 engine = TServerSettings::read().createEngine();
             } catch (const ECmError &error) {

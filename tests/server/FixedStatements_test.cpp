@@ -101,7 +101,6 @@ protected:
     TDataServiceClient FClient;
 };
 
-
 TEST_P(FixedStatementsTest, LoginLogoutAndTheSuperAdministrator) {
     const QString login =
         QStringLiteral("select id from t_employee where name = '%1' and pwd = '%2' "
@@ -449,8 +448,7 @@ TEST_P(FixedStatementsTest, LiteralsStayUnchangedAndReferencesAreGuarded) {
     EXPECT_EQ(FClient.echoString(QStringLiteral("usable")), QStringLiteral("usable"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, FixedStatementsTest,
-                         ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Engines, FixedStatementsTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param);
                          });

@@ -38,8 +38,8 @@ QStringList described(const TDataPacket &packet) {
                 cells << QStringLiteral("null");
                 break;
             case QMetaType::Bool:
-                cells << QStringLiteral("b:") + (value.toBool() ? QStringLiteral("true")
-                                                                : QStringLiteral("false"));
+                cells << QStringLiteral("b:") +
+                             (value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
                 break;
             case QMetaType::LongLong:
                 cells << QStringLiteral("i:") + value.toString();
@@ -112,8 +112,7 @@ struct StatementCase {
 
 PRINT_CASE_BY_NAME(StatementCase)
 
-class SameRowsTest : public BothEnginesTest,
-                     public ::testing::WithParamInterface<StatementCase> {};
+class SameRowsTest : public BothEnginesTest, public ::testing::WithParamInterface<StatementCase> {};
 
 TEST_P(SameRowsTest, OnBothEngines) {
     const QStringList fixtures = {
@@ -151,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "select name from t_employee where code = 'E1' and "
                       "id = '{aaaaaaaa-0000-0000-0000-000000000001}'",
                       "O'Neil"},
-        StatementCase{"LikeWithoutCase", "select count(*) as n from t_company where name like 'AL%'",
-                      "1"},
+        StatementCase{"LikeWithoutCase",
+                      "select count(*) as n from t_company where name like 'AL%'", "1"},
         StatementCase{"DateTimeAndBits",
                       "select birthday, activated, sys_user from t_employee where code = 'e1'",
                       "1980-05-06 00:00:00|true|true"},
@@ -161,14 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "where code = 'e1'",
                       "none-O'Neil"},
         StatementCase{"TopN", "select top 2 name from t_company order by name", "Alpha"},
-        StatementCase{"TopInSubSelect",
-                      "select count(*) as n from (select top (1) id from t_company order by name) x",
-                      "1"},
+        StatementCase{
+            "TopInSubSelect",
+            "select count(*) as n from (select top (1) id from t_company order by name) x", "1"},
         StatementCase{"BracketedNames",
                       "select [name], [Code] from [dbo].[t_employee] where [code] = 'e1'",
                       "O'Neil|e1"},
-        StatementCase{"LiteralsUntouched",
-                      "select 'isnull(a) + [x] top 5 N''y''' as t", "isnull(a) + [x] top 5 N'y'"},
+        StatementCase{"LiteralsUntouched", "select 'isnull(a) + [x] top 5 N''y''' as t",
+                      "isnull(a) + [x] top 5 N'y'"},
         StatementCase{"UnicodeLiteral", "select code from t_employee where name = N'o''neil'",
                       "e1"},
         StatementCase{"UserAndDictionaryNames",
@@ -198,9 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "select len('abc  ') as a, charindex('B', 'abc') as b, "
                       "left('abcdef', 2) as c, right('abcdef', 3) as d, len(newid()) as e",
                       "3|2|ab|def|38"},
-        StatementCase{"DayNumbers",
-                      "select count(*) as n from t_employee where birthday <= 45000.5 and code = 'e1'",
-                      "1"},
+        StatementCase{
+            "DayNumbers",
+            "select count(*) as n from t_employee where birthday <= 45000.5 and code = 'e1'", "1"},
         StatementCase{"Getdate",
                       "select count(*) as n from t_dic_type where create_date <= getdate()", "17"},
         StatementCase{"Join",
@@ -250,8 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RoleStillHeld", "delete from t_role where id = '%2'", "COLUMN REFERENCE"},
         RefusalCase{"EmployeeStillHoldsRoles", "delete t_employee where id = '%1'",
                     "COLUMN REFERENCE"},
-        RefusalCase{"EntryStillReferred", "delete from t_dic where id = '%3'",
-                    "COLUMN REFERENCE"},
+        RefusalCase{"EntryStillReferred", "delete from t_dic where id = '%3'", "COLUMN REFERENCE"},
         RefusalCase{"ReferenceToNothing",
                     "insert into t_dic(id, type_id, name) values ('{X}', '{NOTHING}', 'x')",
                     "COLUMN FOREIGN KEY"},
@@ -290,12 +288,13 @@ TEST_F(BothEnginesTest, TablesCreatedThroughTheServiceBehaveAlike) {
 // "+" between two text columns joins them on PostgreSQL (the embedded engine
 // cannot tell texts from numbers there and adds).
 TEST_F(BothEnginesTest, PlusBetweenTwoTextColumnsJoinsThemOnPostgres) {
-    EXPECT_EQ(FPg->run(QStringLiteral("select code + name as t from t_employee where id = '%1'")
-                           .arg(Admin))
-                  .Rows.value(0)
-                  .value(0)
-                  .toString(),
-              QStringLiteral("admin超级管理员"));
+    EXPECT_EQ(
+        FPg->run(
+               QStringLiteral("select code + name as t from t_employee where id = '%1'").arg(Admin))
+            .Rows.value(0)
+            .value(0)
+            .toString(),
+        QStringLiteral("admin超级管理员"));
 }
 
 // A session sees the field types of a table another session created after it
@@ -308,10 +307,9 @@ TEST_F(BothEnginesTest, TablesOfOtherSessionsKeepTheirFieldTypes) {
     FPg->run(QStringLiteral("insert into t_later values (1, 1, '2024-05-06')"));
     const TDataPacket packet = second.run(QStringLiteral(
         "select code from t_dic_type where code = 'sex'; select flag, at from t_later"));
-    EXPECT_EQ(described(packet), QStringList({QStringLiteral("flag:%1|at:%2")
-                                                  .arg(int(ftBoolean))
-                                                  .arg(int(ftDateTime)),
-                                              QStringLiteral("b:true|s:2024-05-06 00:00:00")}));
+    EXPECT_EQ(described(packet),
+              QStringList({QStringLiteral("flag:%1|at:%2").arg(int(ftBoolean)).arg(int(ftDateTime)),
+                           QStringLiteral("b:true|s:2024-05-06 00:00:00")}));
     FEngine->release(std::move(other));
 }
 
@@ -337,12 +335,11 @@ TEST_F(BothEnginesTest, ConnectionGoesBackCleanToThePool) {
     FEngine->release(std::move(FConnection));
     FConnection = FEngine->connect(FDir.path(), FName);
     FPg = dynamic_cast<TPgConnection *>(FConnection.get());
-    EXPECT_EQ(FPg->run(QStringLiteral("select count(*) from t_log where id = '{L}'"))
-                  .Rows[0][0]
-                  .toInt(),
-              0);
-    EXPECT_FALSE(testsupport::errorOf([&] { FPg->run(QStringLiteral("select * from scratch")); })
-                     .isEmpty());
+    EXPECT_EQ(
+        FPg->run(QStringLiteral("select count(*) from t_log where id = '{L}'")).Rows[0][0].toInt(),
+        0);
+    EXPECT_FALSE(
+        testsupport::errorOf([&] { FPg->run(QStringLiteral("select * from scratch")); }).isEmpty());
 }
 
 // ---------------------------------------------------------------- the engine alone
@@ -402,7 +399,8 @@ TEST_F(PgEngineTest, UnreachableServerIsAClearError) {
     TPgEngine engine(QStringLiteral("host=%1 port=1 user=finance").arg(cluster()->socketFolder()));
     const QString error =
         testsupport::errorOf([&] { engine.release(engine.connect(FDir.path(), FName)); });
-    EXPECT_TRUE(error.startsWith(QStringLiteral("无法连接 PostgreSQL 数据库"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("无法连接 PostgreSQL 数据库")))
+        << error.toStdString();
 }
 
 TEST(PgConnectionSettingTest, PasswordsStayOutOfTheConfiguration) {
@@ -420,10 +418,10 @@ TEST(PgConnectionSettingTest, PasswordsStayOutOfTheConfiguration) {
                     TPgEngine::checkConnectionSetting(QStringLiteral("finance"));
                 }).isEmpty());
     TPgEngine engine(QStringLiteral("finance"));
-    EXPECT_TRUE(engine.connectionString(QStringLiteral("db"))
-                    .contains(QLatin1String("service='finance'")));
-    EXPECT_TRUE(engine.connectionString(QStringLiteral("o'db"))
-                    .endsWith(QLatin1String("dbname='o\\'db'")));
+    EXPECT_TRUE(
+        engine.connectionString(QStringLiteral("db")).contains(QLatin1String("service='finance'")));
+    EXPECT_TRUE(
+        engine.connectionString(QStringLiteral("o'db")).endsWith(QLatin1String("dbname='o\\'db'")));
 }
 
 TEST_F(PgEngineTest, BackupAndRestoreAsAWhole) {
@@ -452,8 +450,9 @@ TEST_F(PgEngineTest, BackupAndRestoreAsAWhole) {
     // Refused while a session uses the database.
     {
         std::unique_ptr<TEngineConnection> held = engine.connect(FDir.path(), FName);
-        EXPECT_TRUE(testsupport::errorOf([&] { engine.restore(FDir.path(), FName, file); })
-                        .contains(QStringLiteral("正在使用数据库")));
+        EXPECT_TRUE(testsupport::errorOf([&] {
+                        engine.restore(FDir.path(), FName, file);
+                    }).contains(QStringLiteral("正在使用数据库")));
         engine.release(std::move(held));
     }
     EXPECT_EQ(logRows(), 2);

@@ -30,9 +30,9 @@ protected:
         for (auto &server : FServers) {
             server = std::make_unique<testsupport::ServerProcess>();
             server->setConfig(testsupport::ServerProcess::withServerLines(
-                testsupport::ServerProcess::configWithOwnClass(),
-                QStringLiteral("Engine=postgresql\nPgConnection=%1")
-                    .arg(testsupport::PgCluster::shared()->connection()))
+                                  testsupport::ServerProcess::configWithOwnClass(),
+                                  QStringLiteral("Engine=postgresql\nPgConnection=%1")
+                                      .arg(testsupport::PgCluster::shared()->connection()))
                                   .replace(QStringLiteral("DataBase=finance"),
                                            QStringLiteral("DataBase=") + FDatabase));
             ASSERT_TRUE(server->start()) << server->log().toStdString();
@@ -57,13 +57,11 @@ protected:
             TDataServiceClient client;
             client.connectTo(FServers[writer.Server]->host(), FServers[writer.Server]->port());
             for (int i = 0; i < rows; ++i) {
-                const QString id = QStringLiteral("s%1-%2-%3")
-                                       .arg(writer.Server)
-                                       .arg(quintptr(&writer))
-                                       .arg(i);
-                client.execute(Public,
-                               QStringLiteral("insert into t_log(id, activity) values ('%1', 'x')")
-                                   .arg(id));
+                const QString id =
+                    QStringLiteral("s%1-%2-%3").arg(writer.Server).arg(quintptr(&writer)).arg(i);
+                client.execute(
+                    Public,
+                    QStringLiteral("insert into t_log(id, activity) values ('%1', 'x')").arg(id));
                 writer.Acknowledged << id;
                 if (acknowledged)
                     acknowledged->release();

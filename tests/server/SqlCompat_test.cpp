@@ -129,10 +129,13 @@ TEST(SqlCompatTest, PostgresTablesFromTheEmbeddedSchema) {
         "create trigger tr_a before delete on t_a\nwhen exists (select 1)\nbegin\n"
         "    select raise(abort, 'no; really');\nend;\ncreate index ix_a on t_a(ok);\n");
     const QString tables = sqlcompat::postgresTables(schema);
-    EXPECT_TRUE(tables.contains(QLatin1String("id citext not null primary key"))) << tables.toStdString();
-    EXPECT_TRUE(tables.contains(QLatin1String("on_date datetime default (getdate())"))) << tables.toStdString();
+    EXPECT_TRUE(tables.contains(QLatin1String("id citext not null primary key")))
+        << tables.toStdString();
+    EXPECT_TRUE(tables.contains(QLatin1String("on_date datetime default (getdate())")))
+        << tables.toStdString();
     EXPECT_TRUE(tables.contains(QLatin1String("ok tbit not null"))) << tables.toStdString();
-    EXPECT_TRUE(tables.contains(QLatin1String("create index ix_a on t_a(ok);"))) << tables.toStdString();
+    EXPECT_TRUE(tables.contains(QLatin1String("create index ix_a on t_a(ok);")))
+        << tables.toStdString();
     EXPECT_FALSE(tables.contains(QLatin1String("trigger"))) << tables.toStdString();
     EXPECT_FALSE(tables.contains(QLatin1String("raise"))) << tables.toStdString();
     EXPECT_EQ(sqlcompat::triggerNames(schema), QStringList{QStringLiteral("tr_a")});
