@@ -12,6 +12,7 @@
 //
 // BENCH_SERVER names another Server program to measure instead of the one of
 // this build (for figures before and after a change of the server).
+#include "BenchServer.h"
 #include "BenchTiming.h"
 #include "DatabaseSetup.h"
 #include "SqliteEngine.h"
@@ -37,11 +38,7 @@ namespace {
 
 const QString Public = QStringLiteral("dspPublic");
 
-QString registerSelect(int rows) {
-    return QStringLiteral("select id, code, name, region, n, amount, rate, created, flag, memo "
-                          "from t_register where n <= %1")
-        .arg(rows);
-}
+using benchserver::registerSelect;
 
 class BenchServer {
 public:
@@ -53,28 +50,10 @@ public:
         const QString program = !qEnvironmentVariableIsEmpty("BENCH_SERVER")
                                     ? qEnvironmentVariable("BENCH_SERVER")
                                     : QStringLiteral(FINANCE_BIN_DIR "/Server");
-        FProcess.setStandardErrorFile(FDir.filePath(QStringLiteral("server.log")));
-        FProcess.start(program, {QStringLiteral("--headless"), QStringLiteral("--root"),
-                                 FDir.path(), QStringLiteral("--port"), QStringLiteral("0")});
-        FProcess.waitForStarted();
-        static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired() && FPort == 0) {
-            QFile log(FDir.filePath(QStringLiteral("server.log")));
-            if (log.open(QIODevice::ReadOnly)) {
-                const auto match = listening.match(QString::fromUtf8(log.readAll()));
-                if (match.hasMatch())
-                    FPort = quint16(match.captured(1).toUInt());
-            }
-            QThread::msleep(20);
-        }
+        FPort = benchserver::start(FProcess, FDir.path(), program);
         TDataServiceClient client;
         client.connectTo(QStringLiteral("127.0.0.1"), FPort);
-        client.execute(Public,
-                       QStringLiteral("create table t_register(id varchar(38) primary key, "
-                                      "code varchar(20), name nvarchar(50), region varchar(38), "
-                                      "n int, amount money, rate float, created datetime, "
-                                      "flag bit, memo nvarchar(200))"));
+        client.execute(Public, benchserver::registerTable());
         client.execute(
             Public,
             QStringLiteral("with recursive k(i) as (select 1 union all select i + 1 from k "

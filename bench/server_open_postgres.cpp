@@ -13,6 +13,7 @@
 // ("host=/tmp/x port=5433 user=finance"); the role must be allowed to create
 // databases. Without it every benchmark is skipped. The embedded engine's
 // figures come from bench_server_open.
+#include "BenchServer.h"
 #include "BenchTiming.h"
 #include "PgEngine.h"
 #include "dataservice/DataServiceClient.h"
@@ -36,11 +37,7 @@ namespace {
 
 const QString Public = QStringLiteral("dspPublic");
 
-QString registerSelect(int rows) {
-    return QStringLiteral("select id, code, name, region, n, amount, rate, created, flag, memo "
-                          "from t_register where n <= %1")
-        .arg(rows);
-}
+using benchserver::registerSelect;
 
 class PgBenchServer {
 public:
@@ -58,29 +55,11 @@ public:
                          .arg(FDatabase, FConnection, QUuid::createUuid().toString())
                          .toUtf8());
         config.close();
-        FProcess.setStandardErrorFile(FDir.filePath(QStringLiteral("server.log")));
-        FProcess.start(QStringLiteral(FINANCE_BIN_DIR "/Server"),
-                       {QStringLiteral("--headless"), QStringLiteral("--root"), FDir.path(),
-                        QStringLiteral("--port"), QStringLiteral("0")});
-        FProcess.waitForStarted();
-        static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired() && FPort == 0) {
-            QFile log(FDir.filePath(QStringLiteral("server.log")));
-            if (log.open(QIODevice::ReadOnly)) {
-                const auto match = listening.match(QString::fromUtf8(log.readAll()));
-                if (match.hasMatch())
-                    FPort = quint16(match.captured(1).toUInt());
-            }
-            QThread::msleep(20);
-        }
+        FPort =
+            benchserver::start(FProcess, FDir.path(), QStringLiteral(FINANCE_BIN_DIR "/Server"));
         TDataServiceClient client;
         client.connectTo(QStringLiteral("127.0.0.1"), FPort);
-        client.execute(Public,
-                       QStringLiteral("create table t_register(id varchar(38) primary key, "
-                                      "code varchar(20), name nvarchar(50), region varchar(38), "
-                                      "n int, amount money, rate float, created datetime, "
-                                      "flag bit, memo nvarchar(200))"));
+        client.execute(Public, benchserver::registerTable());
         client.execute(Public,
                        QStringLiteral("insert into t_register select newid(), 'C' || "
                                       "lpad(i::text, 6, '0'), '客户名称' || i, newid(), i, "

@@ -5,9 +5,12 @@
 // engine library itself. The embedded SQLite engine (SqliteDataEngine.h)
 // and PostgreSQL (PgEngine.h) are its implementations.
 
+#include "CmErrors.h"
 #include "dataservice/DataPacket.h"
 
+#include <QMutex>
 #include <QString>
+#include <QWaitCondition>
 #include <functional>
 #include <memory>
 
@@ -28,6 +31,34 @@ public:
     virtual void blob(const char *data, int bytes) = 0;
     virtual void endRow() = 0;
     virtual void finish(const QList<TDataColumn> &columns) = 0;
+};
+
+// Collects the rows a sink is handed into a packet (the last statement's
+// rows of a batch).
+class TPacketSink : public TRowSink {
+public:
+    TDataPacket Packet;
+
+    void start(int columnCount) override {
+        Packet = TDataPacket();
+        FColumns = columnCount;
+    }
+    void null() override { FRow.append(QVariant()); }
+    void boolean(bool value) override { FRow.append(value); }
+    void integer(qint64 value) override { FRow.append(QVariant::fromValue<qint64>(value)); }
+    void real(double value) override { FRow.append(value); }
+    void text(const char *utf8, int bytes) override { FRow.append(QString::fromUtf8(utf8, bytes)); }
+    void blob(const char *data, int bytes) override { FRow.append(QByteArray(data, bytes)); }
+    void endRow() override {
+        Packet.Rows.append(std::move(FRow));
+        FRow = TDataRow();
+        FRow.reserve(FColumns);
+    }
+    void finish(const QList<TDataColumn> &columns) override { Packet.Columns = columns; }
+
+private:
+    TDataRow FRow;
+    int FColumns = 0;
 };
 
 // The limits every connection of the service runs under.
@@ -79,3 +110,40 @@ public:
     // step or not at all; refused while a session uses the database.
     virtual void restore(const QString &root, const QString &name, const QString &file) = 0;
 };
+
+// A session's connection from an engine that keeps a pool per database with
+// the members InUse and Restoring: the session is counted before take()
+// makes the connection (waiting while a restore replaces the database), so
+// that a restore that starts meanwhile is refused instead of replacing the
+// database under it, and uncounted again when take() fails.
+template <typename Pools, typename Take>
+std::unique_ptr<TEngineConnection> CountedConnection(QMutex &mutex, QWaitCondition &restored,
+                                                     Pools &pools, const QString &key,
+                                                     Take &&take) {
+    {
+        QMutexLocker lock(&mutex);
+        while (pools[key].Restoring)
+            restored.wait(&mutex);
+        ++pools[key].InUse;
+    }
+    try {
+        return take();
+    } catch (...) {
+        QMutexLocker lock(&mutex);
+        --pools[key].InUse;
+        throw;
+    }
+}
+
+// Starts a restore of the database of key in such a pool: refused while a
+// session uses it; otherwise marked (sessions that start wait for the end)
+// and its kept connections, which know the old database, dropped.
+template <typename Pools> void BeginRestore(QMutex &mutex, Pools &pools, const QString &key) {
+    QMutexLocker lock(&mutex);
+    auto &pool = pools[key];
+    if (pool.InUse > 0)
+        throw ECmError(
+            QStringLiteral("还有 %1 个客户端会话正在使用数据库，无法恢复").arg(pool.InUse));
+    pool.Restoring = true;
+    pool.Idle.clear();
+}

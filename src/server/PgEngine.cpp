@@ -99,31 +99,6 @@ QString siblingName(const QString &name, const char *purpose) {
     return base + suffix;
 }
 
-class TPacketSink : public TRowSink {
-public:
-    TDataPacket Packet;
-    void start(int columnCount) override {
-        Packet = TDataPacket();
-        FColumns = columnCount;
-    }
-    void null() override { FRow.append(QVariant()); }
-    void boolean(bool value) override { FRow.append(value); }
-    void integer(qint64 value) override { FRow.append(QVariant::fromValue<qint64>(value)); }
-    void real(double value) override { FRow.append(value); }
-    void text(const char *utf8, int bytes) override { FRow.append(QString::fromUtf8(utf8, bytes)); }
-    void blob(const char *data, int bytes) override { FRow.append(QByteArray(data, bytes)); }
-    void endRow() override {
-        Packet.Rows.append(std::move(FRow));
-        FRow = TDataRow();
-        FRow.reserve(FColumns);
-    }
-    void finish(const QList<TDataColumn> &columns) override { Packet.Columns = columns; }
-
-private:
-    TDataRow FRow;
-    int FColumns = 0;
-};
-
 using TResult = std::unique_ptr<pg_result, void (*)(pg_result *)>;
 
 } // namespace
@@ -715,19 +690,7 @@ std::unique_ptr<TPgConnection> TPgEngine::take(const QString &root, const QStrin
 std::unique_ptr<TEngineConnection> TPgEngine::connect(const QString &root, const QString &name) {
     // The same names as the embedded engine's files take.
     dbsetup::databaseFile(root, name);
-    {
-        QMutexLocker lock(&FMutex);
-        while (FPools[name].Restoring)
-            FRestored.wait(&FMutex);
-        ++FPools[name].InUse;
-    }
-    try {
-        return take(root, name);
-    } catch (...) {
-        QMutexLocker lock(&FMutex);
-        --FPools[name].InUse;
-        throw;
-    }
+    return CountedConnection(FMutex, FRestored, FPools, name, [&] { return take(root, name); });
 }
 
 void TPgEngine::release(std::unique_ptr<TEngineConnection> connection) {
@@ -798,15 +761,7 @@ void TPgEngine::restore(const QString &root, const QString &name, const QString 
             !contents.contains(QLatin1String(" TABLE public t_operation ")))
             throw ECmError(QStringLiteral("%1 不是本系统的 PostgreSQL 备份文件").arg(file));
     }
-    {
-        QMutexLocker lock(&FMutex);
-        TPool &pool = FPools[name];
-        if (pool.InUse > 0)
-            throw ECmError(
-                QStringLiteral("还有 %1 个客户端会话正在使用数据库，无法恢复").arg(pool.InUse));
-        pool.Restoring = true;
-        pool.Idle.clear();
-    }
+    BeginRestore(FMutex, FPools, name);
     auto finish = [&] {
         QMutexLocker lock(&FMutex);
         FPools[name].Restoring = false;

@@ -514,6 +514,15 @@ private:
         }
     }
 
+    // Whether the word at index i is the type of a column definition: it
+    // follows the column's name, which starts the definition.
+    bool isColumnType(qsizetype i) const {
+        const qsizetype name = prevSig(i);
+        const qsizetype before = prevSig(name);
+        return isName(name) && (isSymbol(before, "(") || isSymbol(before, ",") ||
+                                isWord(before, "add") || isWord(before, "column"));
+    }
+
     void caseInsensitiveColumns() {
         const qsizetype first = nextSig(-1);
         if (first < 0)
@@ -555,10 +564,7 @@ private:
             }
             if (T[i].Kind != TTokenKind::Word || !textTypes.contains(T[i].Text.toLower()))
                 continue;
-            const qsizetype name = prevSig(i);
-            const qsizetype before = prevSig(name);
-            if (!isName(name) || !(isSymbol(before, "(") || isSymbol(before, ",") ||
-                                   isWord(before, "add") || isWord(before, "column")))
+            if (!isColumnType(i))
                 continue;
             qsizetype end = i;
             const qsizetype after = nextSig(i);
@@ -601,10 +607,7 @@ private:
             const bool citext = asCitext.contains(type);
             if (!citext && !renamed.contains(type))
                 continue;
-            const qsizetype name = prevSig(i);
-            const qsizetype before = prevSig(name);
-            if (!isName(name) || !(isSymbol(before, "(") || isSymbol(before, ",") ||
-                                   isWord(before, "add") || isWord(before, "column")))
+            if (!isColumnType(i))
                 continue;
             const qsizetype after = nextSig(i);
             const bool sized =

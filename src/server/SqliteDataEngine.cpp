@@ -47,21 +47,7 @@ QString TSqliteEngine::description() const {
 std::unique_ptr<TEngineConnection> TSqliteEngine::connect(const QString &root,
                                                           const QString &name) {
     const QString file = dbsetup::databaseFile(root, name);
-    {
-        // Counted from here on, so that a restore that starts meanwhile is
-        // refused instead of replacing the file under this session.
-        QMutexLocker lock(&FMutex);
-        while (FPools[file].Restoring)
-            FRestored.wait(&FMutex);
-        ++FPools[file].InUse;
-    }
-    try {
-        return take(root, file);
-    } catch (...) {
-        QMutexLocker lock(&FMutex);
-        --FPools[file].InUse;
-        throw;
-    }
+    return CountedConnection(FMutex, FRestored, FPools, file, [&] { return take(root, file); });
 }
 
 std::unique_ptr<TEngineConnection> TSqliteEngine::take(const QString &root, const QString &file) {
@@ -140,17 +126,11 @@ void TSqliteEngine::restore(const QString &root, const QString &name, const QStr
         removeStaging();
         throw;
     }
-    {
-        QMutexLocker lock(&FMutex);
-        TPool &pool = FPools[target];
-        if (pool.InUse > 0) {
-            removeStaging();
-            throw ECmError(
-                QStringLiteral("还有 %1 个客户端会话正在使用数据库，无法恢复").arg(pool.InUse));
-        }
-        pool.Restoring = true;
-        // The kept connections know the old schema: the next sessions open anew.
-        pool.Idle.clear();
+    try {
+        BeginRestore(FMutex, FPools, target);
+    } catch (...) {
+        removeStaging();
+        throw;
     }
     auto finish = [&] {
         QMutexLocker lock(&FMutex);

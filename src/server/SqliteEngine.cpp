@@ -295,33 +295,6 @@ QString TSqliteDatabase::rewritten(const QString &sql) const {
 
 namespace {
 
-// Collects the rows of the sink calls into a packet.
-class TPacketSink : public TRowSink {
-public:
-    TDataPacket Packet;
-
-    void start(int columnCount) override {
-        Packet = TDataPacket();
-        FColumns = columnCount;
-    }
-    void null() override { FRow.append(QVariant()); }
-    void boolean(bool value) override { FRow.append(value); }
-    void integer(qint64 value) override { FRow.append(QVariant::fromValue<qint64>(value)); }
-    void real(double value) override { FRow.append(value); }
-    void text(const char *utf8, int bytes) override { FRow.append(QString::fromUtf8(utf8, bytes)); }
-    void blob(const char *data, int bytes) override { FRow.append(QByteArray(data, bytes)); }
-    void endRow() override {
-        Packet.Rows.append(std::move(FRow));
-        FRow = TDataRow();
-        FRow.reserve(FColumns);
-    }
-    void finish(const QList<TDataColumn> &columns) override { Packet.Columns = columns; }
-
-private:
-    TDataRow FRow;
-    int FColumns = 0;
-};
-
 // Hands one cell to the sink in the form its field type asks for.
 void sendCell(sqlite3_stmt *statement, int column, TFieldType type, TRowSink &sink) {
     const int storage = sqlite3_column_type(statement, column);
