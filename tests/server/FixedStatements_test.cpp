@@ -40,8 +40,8 @@ protected:
         for (auto &[engine, server] : FServers)
             delete server;
         FServers.clear();
-        if (testsupport::PgCluster::shared())
-            testsupport::PgCluster::shared()->dropDatabase(pgDatabase());
+        if (testsupport::PgCluster::started())
+            testsupport::PgCluster::started()->dropDatabase(pgDatabase());
     }
     static QString pgDatabase() { return QStringLiteral("fixed_%1").arg(::getpid()); }
     void SetUp() override {

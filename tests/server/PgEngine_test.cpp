@@ -352,8 +352,8 @@ protected:
         FName = QStringLiteral("engine_%1_%2").arg(::getpid()).arg(databaseNumber());
     }
     void TearDown() override {
-        if (!FName.isEmpty() && testsupport::PgCluster::shared())
-            testsupport::PgCluster::shared()->dropDatabase(FName);
+        if (!FName.isEmpty() && testsupport::PgCluster::started())
+            testsupport::PgCluster::started()->dropDatabase(FName);
         dbsetup::setScriptFolder(QString());
     }
     static testsupport::PgCluster *cluster() { return testsupport::PgCluster::shared(); }
@@ -384,6 +384,18 @@ TEST_F(PgEngineTest, MissingDatabaseIsCreatedOnceWhileSeveralServersStart) {
                                              "like '%1_%'")
                                   .arg(FName)),
               QStringLiteral("0"));
+}
+
+TEST_F(PgEngineTest, EndlessStatementEndsAtTheTimeLimit) {
+    TEngineLimits limits;
+    limits.StatementTimeoutMs = 200;
+    TPgEngine engine(cluster()->connection(), limits);
+    std::unique_ptr<TEngineConnection> connection = engine.connect(FDir.path(), FName);
+    const QString error = testsupport::errorOf([&] {
+        dynamic_cast<TPgConnection &>(*connection).run(QStringLiteral("select pg_sleep(30)"));
+    });
+    EXPECT_TRUE(error.contains(QStringLiteral("执行时限"))) << error.toStdString();
+    engine.release(std::move(connection));
 }
 
 TEST_F(PgEngineTest, RoleThatMayNotCreateDatabasesIsToldWhatToDo) {

@@ -141,4 +141,31 @@ TEST_F(PgServersTest, KilledServerLosesNothingItAcknowledgedWhileTheOtherServes)
     EXPECT_LE(stored.size(), acknowledged.size() + WritersPerServer);
 }
 
+// Long replies of PostgreSQL go out in parts while the rows come, as from the
+// embedded engine: whole in the end, a later select of a batch replacing an
+// earlier one, and a failure after parts went out an error, not a part.
+TEST_F(PgServersTest, LongRepliesComeInPartsAndStayWhole) {
+    TDataServiceClient client;
+    client.connectTo(FServers[0]->host(), FServers[0]->port());
+    const QString rows = QStringLiteral("select i, lpad(i::text, 40, '0') as t "
+                                        "from generate_series(1, 30000) i");
+    const TDataPacket packet = client.open(Public, rows);
+    ASSERT_EQ(packet.Rows.size(), 30000);
+    for (int i = 0; i < 30000; i += 997)
+        EXPECT_EQ(packet.Rows[i][0].toInt(), i + 1);
+    EXPECT_EQ(packet.Rows.last()[1].toString(),
+              QStringLiteral("%1").arg(30000, 40, 10, QLatin1Char('0')));
+
+    const TDataPacket last = client.open(Public, rows + QStringLiteral("; select 'only' as x"));
+    ASSERT_EQ(last.Rows.size(), 1);
+    EXPECT_EQ(last.Columns.size(), 1);
+
+    const QString error = testsupport::errorOf([&] {
+        client.open(Public, QStringLiteral("select i, 1 / (29000 - i) as q, lpad(i::text, 40, '0') "
+                                           "from generate_series(1, 30000) i"));
+    });
+    EXPECT_TRUE(error.contains(QLatin1String("division by zero"))) << error.toStdString();
+    EXPECT_EQ(client.echoString(QStringLiteral("after")), QStringLiteral("after"));
+}
+
 } // namespace

@@ -53,8 +53,21 @@ quint16 freePort() {
 
 } // namespace
 
-PgCluster *PgCluster::shared() {
+namespace {
+
+std::unique_ptr<PgCluster> &clusterStore() {
     static std::unique_ptr<PgCluster> cluster;
+    return cluster;
+}
+
+} // namespace
+
+PgCluster *PgCluster::started() {
+    return clusterStore().get();
+}
+
+PgCluster *PgCluster::shared() {
+    std::unique_ptr<PgCluster> &cluster = clusterStore();
     static bool tried = false;
     if (!tried) {
         tried = true;
@@ -129,14 +142,21 @@ bool PgCluster::start(QString &error) {
         error = QStringLiteral("initdb failed: %1").arg(output);
         return false;
     }
-    FPort = freePort();
-    if (runAsOwner(QStringLiteral("%1/pg_ctl -D %2 -l %3/server.log -w -t 60 -o %4 start")
-                       .arg(FBin, data, FFolder,
-                            shellQuoted(QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 "
-                                                       "-c fsync=off -c max_connections=200")
-                                            .arg(FPort)
-                                            .arg(FFolder))),
-                   &output) != 0) {
+    // Another test program may take the free port first: a few tries.
+    bool listening = false;
+    for (int attempt = 0; attempt < 3 && !listening; ++attempt) {
+        FPort = freePort();
+        listening =
+            runAsOwner(QStringLiteral("%1/pg_ctl -D %2 -l %3/server.log -w -t 60 -o %4 start")
+                           .arg(FBin, data, FFolder,
+                                shellQuoted(QStringLiteral("-p %1 -k %2 -c "
+                                                           "listen_addresses=127.0.0.1 -c "
+                                                           "fsync=off -c max_connections=200")
+                                                .arg(FPort)
+                                                .arg(FFolder))),
+                       &output) == 0;
+    }
+    if (!listening) {
         error = QStringLiteral("the server did not start: %1").arg(output);
         return false;
     }

@@ -22,6 +22,8 @@ public:
     // The cluster of this test program; null when PostgreSQL's programs are
     // not installed or the cluster does not start (see skipReason()).
     static PgCluster *shared();
+    // The same when it was started already; null otherwise (never starts it).
+    static PgCluster *started();
     static QString skipReason();
 
     ~PgCluster();
