@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "dataservice/DataServiceClient.h"
 
+#include <QProcess>
 #include <QSemaphore>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -166,6 +167,52 @@ TEST_F(PgServersTest, LongRepliesComeInPartsAndStayWhole) {
     });
     EXPECT_TRUE(error.contains(QLatin1String("division by zero"))) << error.toStdString();
     EXPECT_EQ(client.echoString(QStringLiteral("after")), QStringLiteral("after"));
+}
+
+// Server --backup and --restore on PostgreSQL: through the running server
+// and directly, as with the embedded engine.
+TEST_F(PgServersTest, CommandLineBackupAndRestore) {
+    FServers[1].reset();
+    testsupport::ServerProcess &server = *FServers[0];
+    QString output;
+    auto run = [&](const QStringList &arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(testsupport::binDir() + QStringLiteral("/Server"),
+                      arguments + QStringList{QStringLiteral("--root"), server.root()});
+        process.closeWriteChannel();
+        if (!process.waitForFinished(60000))
+            return -1;
+        output = QString::fromUtf8(process.readAll());
+        return process.exitCode();
+    };
+    auto count = [&] {
+        TDataServiceClient client;
+        client.connectTo(server.host(), server.port());
+        return client.open(Public, QStringLiteral("select count(*) from t_log")).Rows[0][0].toInt();
+    };
+    auto insert = [&](const QString &activity) {
+        TDataServiceClient client;
+        client.connectTo(server.host(), server.port());
+        client.execute(
+            Public,
+            QStringLiteral("insert into t_log(id, activity) values (newid(), '%1')").arg(activity));
+    };
+    insert(QStringLiteral("kept"));
+    const QString file = server.root() + QStringLiteral("cli.bak");
+    ASSERT_EQ(run({QStringLiteral("--backup"), file}), 0) << output.toStdString();
+    insert(QStringLiteral("dropped"));
+    ASSERT_EQ(count(), 2);
+    ASSERT_EQ(run({QStringLiteral("--restore"), file, QStringLiteral("--yes")}), 0)
+        << output.toStdString();
+    EXPECT_EQ(count(), 1);
+
+    insert(QStringLiteral("dropped"));
+    server.stop();
+    ASSERT_EQ(run({QStringLiteral("--restore"), file, QStringLiteral("--yes")}), 0)
+        << output.toStdString();
+    ASSERT_TRUE(server.start()) << server.log().toStdString();
+    EXPECT_EQ(count(), 1);
 }
 
 } // namespace
