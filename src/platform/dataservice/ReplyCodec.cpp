@@ -290,6 +290,13 @@ TDataPacket packetFromCbor(const QCborMap &map) {
 
 namespace {
 
+// The text last read in a column: its bytes in the payload and its string.
+struct TCellAbove {
+    const uchar *Bytes = nullptr;
+    qsizetype Length = 0;
+    QString Text;
+};
+
 // A small reader of the CBOR a reply is made of, working on the bytes
 // directly: it is the hot path of every open, and building QVariants straight
 // from the bytes costs a fraction of a general-purpose stream reader.
@@ -364,7 +371,36 @@ public:
         return true;
     }
 
-    // Reads one cell and appends it to the row, made in its place there.
+    // Reads one cell and appends it to the row, made in its place there. A
+    // text of the same bytes as the cell above it (`above`, kept per column
+    // within one reply) shares that cell's string rather than making another.
+    bool cell(TDataRow &row, TCellAbove &above) {
+        if (FPos < FEnd && (*FPos >> 5) == 3 && (*FPos & 0x1f) != 31) {
+            const uchar *start = FPos;
+            int major;
+            quint64 length;
+            bool indefinite;
+            if (!head(major, length, indefinite) || quint64(FEnd - FPos) < length)
+                return false;
+            if (above.Bytes && above.Length == qsizetype(length) &&
+                std::memcmp(above.Bytes, FPos, size_t(length)) == 0) {
+                FPos += length;
+                row.emplaceBack(above.Text);
+                return true;
+            }
+            FPos = start;
+            QString value;
+            if (!text(value))
+                return false;
+            above.Bytes = FPos - length;
+            above.Length = qsizetype(length);
+            above.Text = value;
+            row.emplaceBack(std::move(value));
+            return true;
+        }
+        return cell(row);
+    }
+
     bool cell(TDataRow &row) {
         const uchar initial = FPos < FEnd ? *FPos : 0;
         int major;
@@ -406,7 +442,7 @@ public:
             QString value;
             if (!text(value))
                 return false;
-            row.emplaceBack(value);
+            row.emplaceBack(std::move(value));
             return true;
         }
         case 2: {
@@ -519,6 +555,11 @@ private:
         if (quint64(FEnd - FPos) < length)
             return false;
         const auto *text = reinterpret_cast<const char *>(FPos);
+        if (length == 0) {
+            // One shared empty text, not an allocation per cell.
+            result = QString(QLatin1String(""));
+            return true;
+        }
         // ASCII (ids, codes, dates) is widened as it is, without decoding.
         result = isAscii(FPos, qsizetype(length)) ? QString::fromLatin1(text, qsizetype(length))
                                                   : QString::fromUtf8(text, qsizetype(length));
@@ -593,6 +634,7 @@ bool readRows(TCborCursor &cursor, QList<TDataRow> &rows) {
     qint64 count;
     if (!cursor.array(count))
         return false;
+    std::array<TCellAbove, 64> above{};
     if (count > 0)
         rows.reserve(count);
     for (qint64 i = 0; cursor.more(count, i); ++i) {
@@ -604,7 +646,7 @@ bool readRows(TCborCursor &cursor, QList<TDataRow> &rows) {
             row.reserve(cells);
         // Each cell is read straight into its place in the row.
         for (qint64 c = 0; cursor.more(cells, c); ++c) {
-            if (!cursor.cell(row))
+            if (c < qint64(above.size()) ? !cursor.cell(row, above[size_t(c)]) : !cursor.cell(row))
                 return false;
         }
         if (!cursor.close(cells))

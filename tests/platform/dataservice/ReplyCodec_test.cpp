@@ -4,6 +4,7 @@
 #include "dataservice/ReplyCodec.h"
 
 #include <QCborArray>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <gtest/gtest.h>
 #include <limits>
@@ -34,6 +35,49 @@ TEST_P(Utf8Test, IsTextOnlyWhenWellFormed) {
     ASSERT_EQ(error.error, QCborError::NoError) << error.errorString().toStdString();
     EXPECT_EQ(value.isString(), GetParam().Valid);
     EXPECT_EQ(value.isString() ? value.toString().toUtf8() : value.toByteArray(), bytes);
+}
+
+// A text cell, well-formed or not (a careless peer may send either), reads
+// as Qt's UTF-8 decoder reads its bytes, also where the cell above holds the
+// same bytes and where the next one is empty.
+TEST_P(Utf8Test, TextCellReadsAsTheGeneralDecoderReadsIt) {
+    const QByteArray &bytes = GetParam().Bytes;
+    QByteArray payload;
+    QCborStreamWriter writer(&payload);
+    writer.startMap(4);
+    writer.append(QLatin1String("id"));
+    writer.append(1);
+    writer.append(QLatin1String("ok"));
+    writer.append(true);
+    writer.append(QLatin1String("columns"));
+    writer.startArray(1);
+    writer.startArray(2);
+    writer.append(QLatin1String("c"));
+    writer.append(1);
+    writer.endArray();
+    writer.endArray();
+    writer.append(QLatin1String("rows"));
+    writer.startArray(3);
+    for (const QByteArray &cell : {bytes, bytes, QByteArray()}) {
+        writer.startArray(1);
+        writer.appendTextString(cell.constData(), cell.size());
+        writer.endArray();
+    }
+    writer.endArray();
+    writer.endMap();
+    TReply reply;
+    QString error;
+    ASSERT_TRUE(decodeReply(payload, reply, error)) << error.toStdString();
+    ASSERT_EQ(reply.Packet.Rows.size(), 3);
+    const QString expected = QString::fromUtf8(bytes);
+    for (int row = 0; row < 2; ++row) {
+        const QVariant &cell = reply.Packet.Rows[row][0];
+        EXPECT_EQ(cell.typeId(), QMetaType::QString);
+        EXPECT_EQ(cell.toString(), expected) << row;
+        EXPECT_FALSE(cell.toString().isNull());
+    }
+    EXPECT_TRUE(reply.Packet.Rows[2][0].toString().isEmpty());
+    EXPECT_FALSE(reply.Packet.Rows[2][0].toString().isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(
