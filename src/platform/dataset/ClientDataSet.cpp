@@ -115,9 +115,15 @@ QString TField::TextOf(const QVariant &value) {
         return QString();
     case QMetaType::QString:
         return *static_cast<const QString *>(value.constData());
-    case QMetaType::LongLong:
-        return value.isNull() ? QString()
-                              : QString::number(*static_cast<const qlonglong *>(value.constData()));
+    case QMetaType::LongLong: {
+        if (value.isNull())
+            return QString();
+        // The decimal digits QString::number writes, made on the stack.
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits,
+                                           *static_cast<const qlonglong *>(value.constData()));
+        return QString::fromLatin1(digits, qsizetype(written.ptr - digits));
+    }
     case QMetaType::Double:
         return value.isNull() ? QString()
                               : ShortestText(*static_cast<const double *>(value.constData()));

@@ -264,6 +264,8 @@ TEST(ClientDataSetTest, TextOfIsTheGeneralConversion) {
         values << any << double(qint64(random() % 2000000000) - 1000000000) / 100
                << double(random() % 100000000) / 10000;
     }
+    for (int i = 0; i < 2000; ++i)
+        values << qlonglong(random()) << qlonglong(random() % 100000) - 50000;
     for (const QVariant &value : values)
         EXPECT_EQ(TField::TextOf(value), general(value)) << qPrintable(general(value));
 }
