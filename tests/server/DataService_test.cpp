@@ -3,6 +3,7 @@
 // database, bad input and concurrent load.
 #include "CmAPI.h"
 #include "CmErrors.h"
+#include "PgCluster.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
 #include "dataservice/DataFrame.h"
@@ -18,7 +19,9 @@
 #include <QtEndian>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,9 +32,69 @@ using testsupport::passwordDigest;
 const QString Admin = QStringLiteral("{5C9B7C8C-33CC-479F-8374-56A710BBFACF}");
 const QString Sentinel = QStringLiteral("{6C9DF2A6-F267-4B12-AA33-64DE366B32BF}");
 
-class DataServiceTest : public ::testing::Test {
+// An engine behind the service, with what its own SQL and messages look like
+// where the two engines differ.
+struct TEngineCase {
+    const char *Name;
+    const char *MissingTable; // part of the error of a select from t_none
+    const char *Padded;       // i as a text of 40 digits with leading zeros
+    const char *FailsAt25000; // an expression that fails once i reaches 25000
+    const char *Failure;      // part of its error
+};
+
+PRINT_CASE_BY_NAME(TEngineCase)
+
+const TEngineCase SqliteEngine{"sqlite", "no such table: t_none", "printf('%040d', i)",
+                               "case when i < 25000 then i else abs(-9223372036854775807 - 1) end",
+                               "integer overflow"};
+const TEngineCase PostgresEngine{"postgresql", "\"t_none\" does not exist",
+                                 "lpad(i::text, 40, '0')", "1 / (25000 - i)", "division by zero"};
+
+// Every test runs on both engines; on PostgreSQL each on a database of its
+// own in the cluster the test program shares.
+class DataServiceTest : public ::testing::TestWithParam<TEngineCase> {
 protected:
-    void SetUp() override { ASSERT_TRUE(FServer.start()) << FServer.log().toStdString(); }
+    void SetUp() override {
+        if (postgres()) {
+            SKIP_WITHOUT_POSTGRESQL();
+            static int count = 0;
+            FDatabase = QStringLiteral("service_%1_%2").arg(::getpid()).arg(++count);
+        }
+        FServer.setConfig(config(testsupport::ServerProcess::defaultConfig()));
+        ASSERT_TRUE(FServer.start()) << FServer.log().toStdString();
+    }
+    void TearDown() override {
+        FServer.stop();
+        if (!FDatabase.isEmpty())
+            for (const QString &name : {FDatabase, secondDatabase()})
+                testsupport::PgCluster::shared()->dropDatabase(name);
+    }
+
+    bool postgres() const { return std::string(GetParam().Name) == PostgresEngine.Name; }
+    QString database() const { return postgres() ? FDatabase : QStringLiteral("finance"); }
+    QString secondDatabase() const {
+        return postgres() ? FDatabase + QStringLiteral("_second") : QStringLiteral("second");
+    }
+    // A configuration for this test's engine and database.
+    QString config(QString text) const {
+        if (!postgres())
+            return text;
+        QString lines = QStringLiteral("Engine=postgresql\nPgConnection=%1")
+                            .arg(testsupport::PgCluster::shared()->connection());
+        if (text.contains(QLatin1String("DataBase=finance")))
+            text.replace(QLatin1String("DataBase=finance"), QLatin1String("DataBase=") + FDatabase);
+        else if (!text.contains(QLatin1String("DataBase=")))
+            lines += QLatin1String("\nDataBase=") + FDatabase;
+        return testsupport::ServerProcess::withServerLines(text, lines);
+    }
+    bool databaseExists(const QString &name) const {
+        if (!postgres())
+            return QFileInfo::exists(FServer.root() + QStringLiteral("Data/%1.db").arg(name));
+        return testsupport::PgCluster::shared()
+                   ->psql(QStringLiteral("select count(*) from pg_database where datname = %1")
+                              .arg(QuotedStr(name)))
+                   .trimmed() == QLatin1String("1");
+    }
 
     void connect(TDataServiceClient &client) { client.connectTo(FServer.host(), FServer.port()); }
 
@@ -46,16 +109,20 @@ protected:
     }
 
     testsupport::ServerProcess FServer;
+    QString FDatabase;
 };
 
-TEST_F(DataServiceTest, EchoAndReverse) {
+// What holds on the embedded engine only.
+class SqliteDataServiceTest : public DataServiceTest {};
+
+TEST_P(DataServiceTest, EchoAndReverse) {
     TDataServiceClient client;
     connect(client);
     EXPECT_EQ(client.echoString(QStringLiteral("你好 abc")), QStringLiteral("你好 abc"));
     EXPECT_EQ(client.reverseString(QStringLiteral("ab中😀")), QStringLiteral("😀中ba"));
 }
 
-TEST_F(DataServiceTest, UnknownProviderAndRefusedStatementKeepTheSession) {
+TEST_P(DataServiceTest, UnknownProviderAndRefusedStatementKeepTheSession) {
     TDataServiceClient client;
     connect(client);
     EXPECT_TRUE(errorOf([&] {
@@ -63,13 +130,14 @@ TEST_F(DataServiceTest, UnknownProviderAndRefusedStatementKeepTheSession) {
                 }).contains(QStringLiteral("dspNone")));
     const QString refused = errorOf(
         [&] { client.open(QStringLiteral("dspPublic"), QStringLiteral("select * from t_none")); });
-    EXPECT_TRUE(refused.contains(QStringLiteral("no such table: t_none"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QString::fromUtf8(GetParam().MissingTable)))
+        << refused.toStdString();
     // Providers are found without regard to case; the session goes on.
     EXPECT_EQ(client.open(QStringLiteral("DSPPUBLIC"), QStringLiteral("select 1 as a")).Rows.size(),
               1);
 }
 
-TEST_F(DataServiceTest, OpenReturnsAllRowsExecuteNone) {
+TEST_P(DataServiceTest, OpenReturnsAllRowsExecuteNone) {
     TDataServiceClient client;
     connect(client);
     client.execute(QStringLiteral("dspPublic"),
@@ -85,7 +153,7 @@ TEST_F(DataServiceTest, OpenReturnsAllRowsExecuteNone) {
     EXPECT_EQ(packet.Rows[2999][1].toString(), QStringLiteral("r3000"));
 }
 
-TEST_F(DataServiceTest, LongRepliesComeInPartsAndStayWhole) {
+TEST_P(DataServiceTest, LongRepliesComeInPartsAndStayWhole) {
     TDataServiceClient client;
     connect(client);
     const QString rows =
@@ -93,7 +161,7 @@ TEST_F(DataServiceTest, LongRepliesComeInPartsAndStayWhole) {
                        "where i < 30000) ");
     const TDataPacket packet =
         client.open(QStringLiteral("dspPublic"),
-                    rows + QStringLiteral("select i, printf('%040d', i) as t from n"));
+                    rows + QStringLiteral("select i, %1 as t from n").arg(GetParam().Padded));
     ASSERT_EQ(packet.Rows.size(), 30000);
     for (int i = 0; i < 30000; i += 997)
         EXPECT_EQ(packet.Rows[i][0].toInt(), i + 1);
@@ -103,32 +171,33 @@ TEST_F(DataServiceTest, LongRepliesComeInPartsAndStayWhole) {
     // A later select of a batch replaces the parts the first one sent.
     const TDataPacket last = client.open(
         QStringLiteral("dspPublic"),
-        rows + QStringLiteral("select i, printf('%040d', i) from n; select 'only' as x"));
+        rows + QStringLiteral("select i, %1 from n; select 'only' as x").arg(GetParam().Padded));
     ASSERT_EQ(last.Rows.size(), 1);
     EXPECT_EQ(last.Columns.size(), 1);
 
     // A statement that fails after parts went out is an error, not a part.
     const QString error = errorOf([&] {
         client.open(QStringLiteral("dspPublic"),
-                    rows + QStringLiteral("select printf('%040d', i), case when i < 25000 then i "
-                                          "else abs(-9223372036854775807 - 1) end from n"));
+                    rows + QStringLiteral("select %1, %2 from n")
+                               .arg(GetParam().Padded, GetParam().FailsAt25000));
     });
-    EXPECT_TRUE(error.contains(QStringLiteral("integer overflow"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(GetParam().Failure))) << error.toStdString();
     EXPECT_EQ(client.echoString(QStringLiteral("after")), QStringLiteral("after"));
 }
 
-TEST_F(DataServiceTest, EmptyProviderSectionGivesSessionsWithoutProviders) {
-    FServer.setConfig(QStringLiteral("[Server]\nDataBase=finance\n[ServerProviders]\n"));
+TEST_P(DataServiceTest, EmptyProviderSectionGivesSessionsWithoutProviders) {
+    FServer.setConfig(config(QStringLiteral("[Server]\nDataBase=finance\n[ServerProviders]\n")));
     expectSessionWithoutProviders();
 }
 
-TEST_F(DataServiceTest, MissingConfigMeansDefaultDatabaseAndNoProviders) {
+// Without a configuration the server runs the embedded engine on its file.
+TEST_P(SqliteDataServiceTest, MissingConfigMeansDefaultDatabaseAndNoProviders) {
     QFile::remove(FServer.root() + QStringLiteral("config.ini"));
     expectSessionWithoutProviders();
     EXPECT_TRUE(QFileInfo::exists(FServer.root() + QStringLiteral("Data/finance.db")));
 }
 
-TEST_F(DataServiceTest, BadProviderNamesFailTheSessionStart) {
+TEST_P(DataServiceTest, BadProviderNamesFailTheSessionStart) {
     const struct {
         const char *Section;
         const char *Named;
@@ -137,21 +206,22 @@ TEST_F(DataServiceTest, BadProviderNamesFailTheSessionStart) {
                  {"1bad=dspPublic\n", "1bad"},
                  {"q1=dsp Public\n", "dsp Public"}};
     for (const auto &c : cases) {
-        FServer.setConfig(QStringLiteral("[ServerProviders]\n") + QString::fromUtf8(c.Section));
+        FServer.setConfig(
+            config(QStringLiteral("[ServerProviders]\n") + QString::fromUtf8(c.Section)));
         TDataServiceClient client;
         connect(client);
         const QString error = errorOf([&] { client.echoString(QStringLiteral("x")); });
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.Named))) << error.toStdString();
     }
     // An empty provider name is no error, but nobody can name it.
-    FServer.setConfig(QStringLiteral("[ServerProviders]\nq1=\nq2=dspPublic\n"));
+    FServer.setConfig(config(QStringLiteral("[ServerProviders]\nq1=\nq2=dspPublic\n")));
     TDataServiceClient client;
     connect(client);
     EXPECT_EQ(client.open(QStringLiteral("dspPublic"), QStringLiteral("select 1")).Rows.size(), 1);
     EXPECT_FALSE(errorOf([&] { client.open(QString(), QStringLiteral("select 1")); }).isEmpty());
 }
 
-TEST_F(DataServiceTest, TwoClientsHaveTheirOwnSessions) {
+TEST_P(DataServiceTest, TwoClientsHaveTheirOwnSessions) {
     TDataServiceClient a;
     TDataServiceClient b;
     connect(a);
@@ -170,25 +240,27 @@ TEST_F(DataServiceTest, TwoClientsHaveTheirOwnSessions) {
     EXPECT_EQ(b.echoString(QStringLiteral("ok")), QStringLiteral("ok"));
 }
 
-TEST_F(DataServiceTest, NewSessionsUseAChangedDatabaseName) {
+TEST_P(DataServiceTest, NewSessionsUseAChangedDatabaseName) {
     TDataServiceClient before;
     connect(before);
     before.execute(QStringLiteral("dspPublic"),
                    QStringLiteral("insert into t_log(id,activity) values(newid(),'first')"));
-    FServer.setConfig(testsupport::ServerProcess::defaultConfig().replace(
-        QStringLiteral("DataBase=finance"), QStringLiteral("DataBase=  second  ")));
+    FServer.setConfig(config(testsupport::ServerProcess::defaultConfig())
+                          .replace(QLatin1String("DataBase=") + database(),
+                                   QStringLiteral("DataBase=  %1  ").arg(secondDatabase())));
     TDataServiceClient after;
     connect(after);
     EXPECT_EQ(
         after.open(QStringLiteral("dspPublic"), QStringLiteral("select * from t_log")).Rows.size(),
         0);
-    EXPECT_TRUE(QFileInfo::exists(FServer.root() + QStringLiteral("Data/second.db")));
+    EXPECT_TRUE(databaseExists(secondDatabase()));
     // The session opened before keeps its database.
     EXPECT_EQ(
         before.open(QStringLiteral("dspPublic"), QStringLiteral("select * from t_log")).Rows.size(),
         1);
     // A name that cannot be a file is the error of every request of the session.
-    FServer.setConfig(QStringLiteral("[Server]\nDataBase=../x\n[ServerProviders]\nq=dspPublic\n"));
+    FServer.setConfig(
+        config(QStringLiteral("[Server]\nDataBase=../x\n[ServerProviders]\nq=dspPublic\n")));
     TDataServiceClient bad;
     connect(bad);
     EXPECT_TRUE(errorOf([&] {
@@ -196,7 +268,7 @@ TEST_F(DataServiceTest, NewSessionsUseAChangedDatabaseName) {
                 }).contains(QStringLiteral("数据库名称无效")));
 }
 
-TEST_F(DataServiceTest, SessionEndingWithAnOpenRequest) {
+TEST_P(DataServiceTest, SessionEndingWithAnOpenRequest) {
     {
         QTcpSocket socket;
         socket.connectToHost(FServer.host(), FServer.port());
@@ -232,7 +304,7 @@ bool serverClosesAfter(const testsupport::ServerProcess &server, const QByteArra
     return socket.state() != QAbstractSocket::ConnectedState;
 }
 
-TEST_F(DataServiceTest, BadInputEndsOnlyItsOwnSession) {
+TEST_P(DataServiceTest, BadInputEndsOnlyItsOwnSession) {
     TDataServiceClient bystander;
     connect(bystander);
 
@@ -268,7 +340,7 @@ TEST_F(DataServiceTest, BadInputEndsOnlyItsOwnSession) {
     EXPECT_TRUE(log.contains(QStringLiteral("middle of a frame")));
 }
 
-TEST_F(DataServiceTest, EightSessionsInsertingAtOnceLoseNothing) {
+TEST_P(DataServiceTest, EightSessionsInsertingAtOnceLoseNothing) {
     {
         TDataServiceClient setup;
         connect(setup);
@@ -316,6 +388,11 @@ TEST_F(DataServiceTest, EightSessionsInsertingAtOnceLoseNothing) {
               Workers * Rows);
     EXPECT_FALSE(FServer.log().contains(QStringLiteral("locked")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, DataServiceTest, ::testing::Values(SqliteEngine, PostgresEngine),
+                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Engines, SqliteDataServiceTest, ::testing::Values(SqliteEngine),
+                         testsupport::CaseName());
 
 TEST(DataServiceClientTest, UnreachableServerIsAClearError) {
     QTcpServer probe;
