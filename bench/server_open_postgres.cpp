@@ -6,6 +6,8 @@
 //    pairs; ratio is the median of service / in process per pair;
 //  - BM_PgOpenAgainstEngine/N: the same against the PostgreSQL engine in this
 //    process building the packet (the baseline of bench_server_open);
+//  - BM_PgEngineAgainstLibpq/N: the engine in this process building the
+//    packet against libpq in this process: what the engine adds;
 //  - BM_PgRoundTrip: small statements per second with 1 and 8 sessions at
 //    once, with the 50th and 99th percentile latency per session.
 //
@@ -174,6 +176,47 @@ void BM_PgOpenAgainstEngine(benchmark::State &state) {
         state.SkipWithError("row count differs");
 }
 BENCHMARK(BM_PgOpenAgainstEngine)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+
+// The engine in this process building the packet against libpq in this
+// process reading every value: what the engine itself adds.
+void BM_PgEngineAgainstLibpq(benchmark::State &state) {
+    if (!server().available()) {
+        state.SkipWithError("BENCH_PG names no PostgreSQL server");
+        return;
+    }
+    const int rows = int(state.range(0));
+    const QString select = registerSelect(rows);
+    const QByteArray text = select.toUtf8();
+    TPgEngine engine(qEnvironmentVariable("BENCH_PG"));
+    std::unique_ptr<TEngineConnection> connection = engine.connect(QString(), server().database());
+    auto &database = dynamic_cast<TPgConnection &>(*connection);
+    PGconn *plain = server().connect(server().database());
+    bool wrongCount = false;
+    sideBySide(
+        state, [&] { wrongCount |= database.run(select).Rows.size() != rows; },
+        [&] {
+            PGresult *result = PQexec(plain, text.constData());
+            size_t bytes = 0;
+            const int count = PQntuples(result);
+            for (int r = 0; r < count; ++r) {
+                for (int c = 0; c < PQnfields(result); ++c)
+                    bytes += size_t(PQgetlength(result, r, c)) + (PQgetvalue(result, r, c) ? 1 : 0);
+            }
+            benchmark::DoNotOptimize(bytes);
+            wrongCount |= count != rows;
+            PQclear(result);
+        });
+    PQfinish(plain);
+    engine.release(std::move(connection));
+    if (wrongCount)
+        state.SkipWithError("row count differs");
+}
+BENCHMARK(BM_PgEngineAgainstLibpq)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)

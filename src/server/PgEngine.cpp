@@ -132,14 +132,22 @@ QString TPgConnection::interruptReason() {
 }
 
 void TPgConnection::execute(const QByteArray &text, const QString &sql,
-                            const std::function<void(TResult)> &onRows) {
+                            const std::function<void(TResult)> &onRows, bool rowByRow) {
+    send(text);
+    // Rows come one by one, so that they go to the client while PostgreSQL
+    // still sends the next ones.
+    if (onRows && rowByRow)
+        PQsetSingleRowMode(FConnection);
+    receive(sql, onRows);
+}
+
+void TPgConnection::send(const QByteArray &text) {
     FInterruptReason.clear();
     if (!PQsendQuery(FConnection, text.constData()))
         throw ECmError(connectionError(FConnection));
-    // Rows come one by one, so that they go to the client while PostgreSQL
-    // still sends the next ones.
-    if (onRows)
-        PQsetSingleRowMode(FConnection);
+}
+
+void TPgConnection::receive(const QString &sql, const std::function<void(TResult)> &onRows) {
     QString error;
     for (;;) {
         while (PQisBusy(FConnection)) {
@@ -423,6 +431,9 @@ void TPgConnection::run(const QString &sql, TRowSink &sink) {
                               keyword == QLatin1String("drop") || text.contains(';');
     if (!FCatalogueKnown)
         loadDeclaredTypes();
+    if (keyword == QLatin1String("select") && !schemaChange &&
+        PQtransactionStatus(FConnection) == PQTRANS_IDLE && runThroughCursor(text, sql, sink))
+        return;
     // The rows of each statement go to the sink as they come. A statement
     // that shows a table this connection has not seen yet (created by
     // another session) is held back, and so is everything after it, until
@@ -492,6 +503,68 @@ void TPgConnection::run(const QString &sql, TRowSink &sink) {
             deliverRows(result.get(), columns, sink);
         sink.finish(header(statement.Results.back().get(), columns));
     }
+}
+
+bool TPgConnection::runThroughCursor(const QByteArray &text, const QString &sql, TRowSink &sink) {
+    // A result a batch costs far less than a result a row; the first batch
+    // is small so that the first rows go to the client at once. The plan is
+    // the one of the plain select, made for all rows, not for the first ones.
+    try {
+        execute("begin; set local cursor_tuple_fraction = 1; "
+                "declare cm_rows no scroll cursor for " +
+                    text,
+                sql, nullptr);
+    } catch (const ECmError &) {
+        TResult(PQexec(FConnection, "rollback"), PQclear);
+        if (!FInterruptReason.isEmpty())
+            throw;
+        // Not every select may be a cursor's (select … into); that and any
+        // other refusal is left to the plain way, which gives its own error.
+        return false;
+    }
+    try {
+        QList<TColumn> columns;
+        QList<TDataColumn> names;
+        bool started = false;
+        // The next batch is asked for before this one goes to the sink, so
+        // that PostgreSQL makes it meanwhile.
+        int batch = FirstBatch;
+        send("fetch forward " + QByteArray::number(batch) + " from cm_rows");
+        for (;;) {
+            TResult rows(nullptr, PQclear);
+            receive(sql, [&](TResult result) { rows = std::move(result); });
+            if (!rows)
+                break; // a select of no columns: nothing for the sink, as the plain way
+            if (!started) {
+                // A table made by another session since the catalogue was read.
+                if (!knowsTables(rows.get()))
+                    loadDeclaredTypes();
+                columns = columnsOf(rows.get());
+                names = header(rows.get(), columns);
+                sink.start(int(columns.size()));
+                started = true;
+            }
+            const bool more = PQntuples(rows.get()) == batch;
+            if (more) {
+                batch = qMin(batch * 4, LargestBatch);
+                send("fetch forward " + QByteArray::number(batch) + " from cm_rows");
+            }
+            deliverRows(rows.get(), columns, sink);
+            if (!more)
+                break;
+        }
+        execute("commit", sql, nullptr);
+        if (started)
+            sink.finish(names);
+    } catch (...) {
+        // A batch asked for is read and dropped first.
+        while (PGresult *pending = PQgetResult(FConnection))
+            PQclear(pending);
+        if (PQtransactionStatus(FConnection) != PQTRANS_IDLE)
+            TResult(PQexec(FConnection, "rollback"), PQclear);
+        throw;
+    }
+    return true;
 }
 
 TDataPacket TPgConnection::run(const QString &sql) {

@@ -53,10 +53,18 @@ private:
     struct TColumn;
     using TResult = std::unique_ptr<pg_result, void (*)(pg_result *)>;
     // Sends the text and hands every result with rows to onRows as it comes
-    // (one row each; an empty one ends a statement); raises ECmError on
-    // failure, after all results were read.
+    // (one row each when rowByRow, an empty one ending a statement; else one
+    // result a statement); raises ECmError on failure, after all results
+    // were read.
     void execute(const QByteArray &text, const QString &sql,
-                 const std::function<void(TResult)> &onRows);
+                 const std::function<void(TResult)> &onRows, bool rowByRow = true);
+    // The two halves of execute: sending the text, reading its results.
+    void send(const QByteArray &text);
+    void receive(const QString &sql, const std::function<void(TResult)> &onRows);
+    // A single select outside a transaction read through a cursor in growing
+    // batches; false (and nothing sent to the sink) when the statement cannot
+    // be a cursor's.
+    bool runThroughCursor(const QByteArray &text, const QString &sql, TRowSink &sink);
     void deliverRows(pg_result *result, const QList<TColumn> &columns, TRowSink &sink);
     static QList<TDataColumn> header(pg_result *result, const QList<TColumn> &columns);
     // Whether the declared types of every table column of the result are known.
@@ -78,6 +86,9 @@ private:
     bool FCatalogueKnown = false;
     // Rewritten statement texts by the text the client sent.
     static constexpr qsizetype RewriteCacheSize = 64;
+    // Rows of the first and of the largest fetch from a cursor.
+    static constexpr int FirstBatch = 100;
+    static constexpr int LargestBatch = 10000;
     QHash<QString, QByteArray> FRewrites;
 };
 

@@ -321,6 +321,30 @@ TEST_F(BothEnginesTest, BatchesHandOverTheRowsOfTheLastSelect) {
     EXPECT_EQ(lite.value(1), QStringLiteral("s:sex|s:r"));
 }
 
+TEST_F(BothEnginesTest, LongSelectsGiveTheSameRowsInsideAndOutsideTransactions) {
+    const QString many =
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                       "where i < 12345) select i, 'r' || i as t from n order by i desc");
+    const QStringList lite = described(FLite.run(many));
+    ASSERT_EQ(lite.size(), 12346);
+    EXPECT_EQ(lite.value(1), QStringLiteral("i:12345|s:r12345"));
+    EXPECT_EQ(described(FPg->run(many)), lite);
+    FPg->run(QStringLiteral("begin tran"));
+    EXPECT_EQ(described(FPg->run(many)), lite);
+    FPg->run(QStringLiteral("rollback"));
+
+    // A select that fails after many rows leaves the connection as it was.
+    const QString error = testsupport::errorOf([&] {
+        FPg->run(QStringLiteral("select i, 1 / (5000 - i) from generate_series(1, 6000) i"));
+    });
+    EXPECT_TRUE(error.contains(QLatin1String("division by zero"))) << error.toStdString();
+    // A select that makes a table.
+    FPg->run(QStringLiteral("select code into t_codes from t_dic_type where code = 'sex'"));
+    EXPECT_EQ(described(FPg->run(QStringLiteral("select code from t_codes"))).value(1),
+              QStringLiteral("s:sex"));
+    EXPECT_EQ(described(FPg->run(many)), lite);
+}
+
 TEST_F(BothEnginesTest, InterruptedStatementFailsWithTheReason) {
     FPg->setInterruptCheck([] { return QStringLiteral("客户端已断开"); });
     EXPECT_EQ(testsupport::errorOf([&] { FPg->run(QStringLiteral("select pg_sleep(30)")); }),
