@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <functional>
 #include <libpq-fe.h>
 #include <memory>
 #include <vector>
@@ -112,122 +113,102 @@ PgBenchServer &server() {
 
 using benchtiming::sideBySide;
 
-void BM_PgOpenSideBySide(benchmark::State &state) {
-    if (!server().available()) {
-        state.SkipWithError("BENCH_PG names no PostgreSQL server");
-        return;
+// The select with libpq in this process, every value read; the row count.
+int readWithLibpq(PGconn *connection, const QByteArray &text) {
+    PGresult *result = PQexec(connection, text.constData());
+    size_t bytes = 0;
+    const int count = PQntuples(result);
+    for (int r = 0; r < count; ++r) {
+        for (int c = 0; c < PQnfields(result); ++c)
+            bytes += size_t(PQgetlength(result, r, c)) + (PQgetvalue(result, r, c) ? 1 : 0);
     }
+    benchmark::DoNotOptimize(bytes);
+    PQclear(result);
+    return count;
+}
+
+// Times an N-row select of the register two ways in alternating pairs; each
+// way gives the number of rows it read.
+using TOpen = std::function<qsizetype(const QString &select)>;
+void openSideBySide(benchmark::State &state, const TOpen &first, const TOpen &second) {
     const int rows = int(state.range(0));
     const QString select = registerSelect(rows);
-    const QByteArray text = select.toUtf8();
-    TDataServiceClient client;
-    client.connectTo(QStringLiteral("127.0.0.1"), server().port());
-    PGconn *connection = server().connect(server().database());
     bool wrongCount = false;
     sideBySide(
-        state,
-        [&] {
-            const TDataPacket packet = client.open(Public, select);
-            wrongCount |= packet.Rows.size() != rows;
-        },
-        [&] {
-            PGresult *result = PQexec(connection, text.constData());
-            size_t bytes = 0;
-            const int count = PQntuples(result);
-            for (int r = 0; r < count; ++r) {
-                for (int c = 0; c < PQnfields(result); ++c)
-                    bytes += size_t(PQgetlength(result, r, c)) + (PQgetvalue(result, r, c) ? 1 : 0);
-            }
-            benchmark::DoNotOptimize(bytes);
-            wrongCount |= count != rows;
-            PQclear(result);
-        });
-    PQfinish(connection);
+        state, [&] { wrongCount |= first(select) != rows; },
+        [&] { wrongCount |= second(select) != rows; });
     if (wrongCount)
         state.SkipWithError("row count differs");
 }
-BENCHMARK(BM_PgOpenSideBySide)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(10);
+
+#define PG_OPEN_BENCHMARK(name)                                                                    \
+    BENCHMARK(name)                                                                                \
+        ->Arg(10000)                                                                               \
+        ->Arg(100000)                                                                              \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseManualTime()                                                                          \
+        ->Iterations(10)
+
+// Skips the benchmark when BENCH_PG names no server.
+bool skippedWithoutServer(benchmark::State &state) {
+    if (server().available())
+        return false;
+    state.SkipWithError("BENCH_PG names no PostgreSQL server");
+    return true;
+}
+
+void BM_PgOpenSideBySide(benchmark::State &state) {
+    if (skippedWithoutServer(state))
+        return;
+    TDataServiceClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), server().port());
+    PGconn *connection = server().connect(server().database());
+    openSideBySide(
+        state, [&](const QString &select) { return client.open(Public, select).Rows.size(); },
+        [&](const QString &select) {
+            return qsizetype(readWithLibpq(connection, select.toUtf8()));
+        });
+    PQfinish(connection);
+}
+PG_OPEN_BENCHMARK(BM_PgOpenSideBySide);
 
 // The same against the engine in this process building the packet, as the
 // embedded engine's benchmark measures it (BM_OpenSideBySide).
 void BM_PgOpenAgainstEngine(benchmark::State &state) {
-    if (!server().available()) {
-        state.SkipWithError("BENCH_PG names no PostgreSQL server");
+    if (skippedWithoutServer(state))
         return;
-    }
-    const int rows = int(state.range(0));
-    const QString select = registerSelect(rows);
     TDataServiceClient client;
     client.connectTo(QStringLiteral("127.0.0.1"), server().port());
     TPgEngine engine(qEnvironmentVariable("BENCH_PG"));
     std::unique_ptr<TEngineConnection> connection = engine.connect(QString(), server().database());
     auto &database = dynamic_cast<TPgConnection &>(*connection);
-    bool wrongCount = false;
-    sideBySide(
-        state, [&] { wrongCount |= client.open(Public, select).Rows.size() != rows; },
-        [&] { wrongCount |= database.run(select).Rows.size() != rows; });
+    openSideBySide(
+        state, [&](const QString &select) { return client.open(Public, select).Rows.size(); },
+        [&](const QString &select) { return database.run(select).Rows.size(); });
     engine.release(std::move(connection));
-    if (wrongCount)
-        state.SkipWithError("row count differs");
 }
-BENCHMARK(BM_PgOpenAgainstEngine)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(10);
+PG_OPEN_BENCHMARK(BM_PgOpenAgainstEngine);
 
 // The engine in this process building the packet against libpq in this
 // process reading every value: what the engine itself adds.
 void BM_PgEngineAgainstLibpq(benchmark::State &state) {
-    if (!server().available()) {
-        state.SkipWithError("BENCH_PG names no PostgreSQL server");
+    if (skippedWithoutServer(state))
         return;
-    }
-    const int rows = int(state.range(0));
-    const QString select = registerSelect(rows);
-    const QByteArray text = select.toUtf8();
     TPgEngine engine(qEnvironmentVariable("BENCH_PG"));
     std::unique_ptr<TEngineConnection> connection = engine.connect(QString(), server().database());
     auto &database = dynamic_cast<TPgConnection &>(*connection);
     PGconn *plain = server().connect(server().database());
-    bool wrongCount = false;
-    sideBySide(
-        state, [&] { wrongCount |= database.run(select).Rows.size() != rows; },
-        [&] {
-            PGresult *result = PQexec(plain, text.constData());
-            size_t bytes = 0;
-            const int count = PQntuples(result);
-            for (int r = 0; r < count; ++r) {
-                for (int c = 0; c < PQnfields(result); ++c)
-                    bytes += size_t(PQgetlength(result, r, c)) + (PQgetvalue(result, r, c) ? 1 : 0);
-            }
-            benchmark::DoNotOptimize(bytes);
-            wrongCount |= count != rows;
-            PQclear(result);
-        });
+    openSideBySide(
+        state, [&](const QString &select) { return database.run(select).Rows.size(); },
+        [&](const QString &select) { return qsizetype(readWithLibpq(plain, select.toUtf8())); });
     PQfinish(plain);
     engine.release(std::move(connection));
-    if (wrongCount)
-        state.SkipWithError("row count differs");
 }
-BENCHMARK(BM_PgEngineAgainstLibpq)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(10);
+PG_OPEN_BENCHMARK(BM_PgEngineAgainstLibpq);
 
 void BM_PgRoundTrip(benchmark::State &state) {
-    if (!server().available()) {
-        state.SkipWithError("BENCH_PG names no PostgreSQL server");
+    if (skippedWithoutServer(state))
         return;
-    }
     TDataServiceClient client;
     client.connectTo(QStringLiteral("127.0.0.1"), server().port());
     benchtiming::roundTrips(
