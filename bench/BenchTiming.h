@@ -26,31 +26,43 @@ template <typename Run> double millisecondsOf(Run &&run) {
         .count();
 }
 
+// The counter names of the two sides of sideBySide.
+struct SideNames {
+    const char *a = "service_ms";
+    const char *b = "in_process_ms";
+};
+
 // Times two ways of doing the same in alternating order, so that whatever
 // else the machine does falls on both sides alike; the counters are medians
-// over the pairs: service_ms, in_process_ms and ratio (per pair).
-template <typename Service, typename InProcess>
-void sideBySide(benchmark::State &state, Service &&service, InProcess &&inProcess) {
-    std::vector<double> serviceTimes, baselineTimes, ratios;
-    bool serviceFirst = false;
+// over the pairs: the two sides' milliseconds under `names` and ratio (a / b
+// per pair). `afterA` runs untimed after every run of side A (freeing what
+// it built, say).
+template <typename SideA, typename SideB, typename AfterA = void (*)()>
+void sideBySide(
+    benchmark::State &state, SideA &&sideA, SideB &&sideB, SideNames names = {},
+    AfterA &&afterA = [] {}) {
+    std::vector<double> aTimes, bTimes, ratios;
+    bool aFirst = false;
     for (auto _ : state) {
-        serviceFirst = !serviceFirst;
+        aFirst = !aFirst;
         double a = 0;
         double b = 0;
-        if (serviceFirst) {
-            a = millisecondsOf(service);
-            b = millisecondsOf(inProcess);
+        if (aFirst) {
+            a = millisecondsOf(sideA);
+            afterA();
+            b = millisecondsOf(sideB);
         } else {
-            b = millisecondsOf(inProcess);
-            a = millisecondsOf(service);
+            b = millisecondsOf(sideB);
+            a = millisecondsOf(sideA);
+            afterA();
         }
-        serviceTimes.push_back(a);
-        baselineTimes.push_back(b);
+        aTimes.push_back(a);
+        bTimes.push_back(b);
         ratios.push_back(b > 0 ? a / b : 0);
         state.SetIterationTime((a + b) / 1000.0);
     }
-    state.counters["service_ms"] = median(serviceTimes);
-    state.counters["in_process_ms"] = median(baselineTimes);
+    state.counters[names.a] = median(aTimes);
+    state.counters[names.b] = median(bTimes);
     state.counters["ratio"] = median(ratios);
 }
 

@@ -112,8 +112,7 @@ BenchSetup &setup() {
     return instance;
 }
 
-using benchtiming::median;
-using benchtiming::millisecondsOf;
+using benchtiming::sideBySide;
 
 // The window made and shown; freeing it is not part of the time.
 TFrmCustomSort *ReadyWindow = nullptr;
@@ -159,28 +158,7 @@ void BM_ModuleReadyVsFetch(benchmark::State &state) {
     moduleReady(); // warm both paths once
     freeWindow();
     fetch();
-    std::vector<double> ready, fetched, ratios;
-    bool readyFirst = false;
-    for (auto _ : state) {
-        readyFirst = !readyFirst;
-        double a = 0;
-        double b = 0;
-        if (readyFirst) {
-            a = millisecondsOf(moduleReady);
-            freeWindow();
-            b = millisecondsOf(fetch);
-        } else {
-            b = millisecondsOf(fetch);
-            a = millisecondsOf(moduleReady);
-            freeWindow();
-        }
-        ready.push_back(a);
-        fetched.push_back(b);
-        ratios.push_back(a / b);
-    }
-    state.counters["ready_ms"] = median(ready);
-    state.counters["fetch_ms"] = median(fetched);
-    state.counters["ratio"] = median(ratios);
+    sideBySide(state, moduleReady, fetch, {"ready_ms", "fetch_ms"}, freeWindow);
 }
 BENCHMARK(BM_ModuleReadyVsFetch)->Unit(benchmark::kMillisecond)->Iterations(10);
 
